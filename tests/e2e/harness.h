@@ -1,0 +1,93 @@
+// End-to-end harness shared by every program's tests: a temporary board
+// tree mapped as DOS drives, the built programs run under libfaketime, and a
+// reader of the host's message base.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Directory of the built programs (build/bin); SUITE_E2E_BIN_DIR overrides it.
+std::string BinDir();
+// The libfaketime.so.1 found at configure time (empty when none was found).
+std::string FakeTimeLibrary();
+
+// A temporary board tree: one Linux directory per DOS drive, removed with
+// the tree. Paths given to the file helpers are DOS-like relative to the
+// drive root ("GT\\gt.cnf" or "GT/gt.cnf"); directories are created.
+class BoardTree {
+ public:
+  BoardTree();
+  ~BoardTree();
+  BoardTree(const BoardTree&) = delete;
+  BoardTree& operator=(const BoardTree&) = delete;
+
+  const std::string& Root() const { return root_; }
+  // The Linux directory of a drive (created on first use).
+  std::string Drive(char letter);
+  // The Linux path of a file on a drive.
+  std::string PathOf(char drive, const std::string& relPath);
+  void WriteFile(char drive, const std::string& relPath, const std::string& bytes);
+  std::string ReadFile(char drive, const std::string& relPath) const;
+  bool Exists(char drive, const std::string& relPath) const;
+  void MakeDir(char drive, const std::string& relPath);
+
+  // A standard host on drive C: C:\GT\ with gt.cnf, sysop.bbs,
+  // schedule.bbs (net 12 node 45), gtmdir.bbs (net mail area C:\GT\NETMAIL\),
+  // the sysop area C:\GT\MSGS\ and the net mail area, each with a
+  // message.ctl of one record numbered 1 and a GTMSGS\ directory whose
+  // 00001.MES holds that message. Loading it prints nothing.
+  void MakeStandardHost();
+
+  // DOS_DRIVE_x for every drive made, GTPATH=C:\GT.
+  std::map<std::string, std::string> Environment() const;
+
+ private:
+  std::string root_;
+  std::map<char, std::string> drives_;
+};
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::string input;          // standard input; closed after it
+  std::string fakeTime;       // "2009-12-16 10:00:00" (libfaketime); empty: real clock
+  std::map<std::string, std::string> env;  // added to (and overriding) the tree's
+  std::vector<std::string> unsetEnv;      // removed from the environment
+  std::string cwd;            // Linux working directory; empty: drive C: root
+  int timeoutSeconds = 60;
+};
+
+struct RunResult {
+  int exitCode = -1;  // -1 when killed by a signal or timed out
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+
+// Runs build/bin/<program> on the tree, with only the tree's environment
+// (plus PATH=build/bin and options.env), never through a shell.
+RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& options = {});
+
+// One message of an area, as the host would show it.
+struct StoredMessage {
+  int number = 0;
+  std::string from, to, subject, date, time;
+  int destNet = 0, destNode = 0, dayOfWeek = 0;
+  std::string text;  // the body after the SOM line and the "  " line, CR LF kept
+};
+// Reads message.ctl and the GTMSGS\ files of an area (a Linux directory).
+// A record whose text is missing has an empty text.
+std::vector<StoredMessage> ReadMessageArea(const std::string& areaDir);
+// One 128-byte message.ctl record for a message (for building fixtures).
+std::string MessageRecordBytes(const StoredMessage& message);
+
+// The standard host's gt.cnf (CR LF lines) and its sysop's name.
+std::string StandardGtCnf();
+std::string StandardSysopName();
+
+// The bytes of a whole file (Linux path); empty when missing.
+std::string Slurp(const std::string& linuxPath);
+
+}  // namespace e2e
