@@ -1,0 +1,81 @@
+// The host's bag consolidation control file gconsol.ctl (and linkstat's
+// backup gconsol.bbk): which echoes go into the G bag of which linked board.
+// The program's one ConsolidationTable is loaded, edited in memory and
+// written back whole.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dos/table.h"
+
+namespace host {
+
+// One 10-byte entry of gconsol.ctl: five little-endian int16.
+struct ConsolidationEntry {
+  std::int16_t net = 0;
+  std::int16_t node = 0;  // kDeletedNode marks an entry deleted in memory
+  std::int16_t echoGroup = 0;
+  std::int16_t echoIndex = 0;
+  std::int16_t echoDay = 0;  // NetMailDay of the last bag; kHeldDay, 0 = never
+};
+
+namespace consol {
+inline constexpr std::size_t kNet = 0;
+inline constexpr std::size_t kNode = 2;
+inline constexpr std::size_t kEchoGroup = 4;
+inline constexpr std::size_t kEchoIndex = 6;
+inline constexpr std::size_t kEchoDay = 8;
+inline constexpr std::size_t kSize = 10;
+static_assert(kEchoDay + 2 == kSize);
+}  // namespace consol
+
+using ConsolidationRecord = std::array<std::uint8_t, consol::kSize>;
+ConsolidationRecord EncodeConsolidationEntry(const ConsolidationEntry& e);
+ConsolidationEntry DecodeConsolidationEntry(const std::uint8_t* record);
+
+inline constexpr std::int16_t kDeletedNode = 9999;
+// The receiving board has put the echo on hold (.GQ).
+inline constexpr std::int16_t kHeldDay = 9999;
+inline constexpr std::size_t kConsolidationCapacity = 3000;
+
+using ConsolidationBlock = dos::FixedTable<ConsolidationEntry, kConsolidationCapacity>;
+
+struct ConsolidationTable {
+  ConsolidationBlock entries{"ConsolidationTable"};
+  // linkstat's backup copy; SaveConsolidation's work area.
+  ConsolidationBlock spare{"ConsolidationTable"};
+  std::int16_t count = 0;  // entries used, those marked deleted included
+  std::string consolidationPath = "\\mailout\\gconsol.ctl";
+  std::string backupPath = ":\\gt_e_dir.all\\lnkhold\\gconsol.bbk";  // drive letter goes first
+};
+
+// The program's one table.
+ConsolidationTable& Consolidation();
+
+// Empties both blocks and restores the initial paths; once at program start.
+void InitConsolidationTable();
+// consolidationPath into entries 1..count. Halts with exit code 1 when the
+// file is missing or holds more than 3000 entries.
+void LoadConsolidation();
+// Rewrites consolidationPath with the entries not marked deleted, in table
+// order. The old file stays intact if the save fails part way.
+void SaveConsolidation();
+// backupPath into spare; returns the number of entries read. Halts like
+// LoadConsolidation.
+std::int16_t LoadConsolidationBackup();
+// Makes the backup directories under GtPath's drive and rewrites backupPath
+// with entries 1..count.
+void SaveConsolidationBackup();
+
+// Reads the digits at 1-based position pos (16-bit, wrapping), -1 when there
+// are none, and moves pos past them and one separator.
+void ReadNumberField(std::string_view text, std::int16_t& pos, std::int16_t& result);
+
+// The console form of an entry: 123/045<-E01/002 on 1395
+std::string EntryDisplayText(const ConsolidationEntry& e);
+
+}  // namespace host
