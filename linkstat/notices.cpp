@@ -1,0 +1,7 @@
+#include "linkstat/notices.h"
+
+namespace linkstat {
+
+void SendChangeNotices(LinkRun&) {}
+
+}  // namespace linkstat
