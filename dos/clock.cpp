@@ -1,0 +1,132 @@
+#include "dos/clock.h"
+
+#include <sys/time.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "dos/console.h"
+#include "dos/error.h"
+
+namespace dos {
+namespace {
+
+class SystemClock : public Clock {
+ public:
+  DateTime Now() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    time_t secs = ts.tv_sec;
+    localtime_r(&secs, &local);
+    DateTime dt;
+    dt.year = local.tm_year + 1900 + YearShift();
+    dt.month = local.tm_mon + 1;
+    dt.day = local.tm_mday;
+    dt.dayOfWeek = DayOfWeek(dt.year, dt.month, dt.day);
+    dt.hour = local.tm_hour;
+    dt.minute = local.tm_min;
+    dt.second = local.tm_sec;
+    dt.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+    return dt;
+  }
+};
+
+SystemClock systemClock;
+Clock* activeClock = &systemClock;
+std::optional<int> yearShift;
+
+}  // namespace
+
+Clock& TheClock() { return *activeClock; }
+void SetClock(Clock* clock) { activeClock = clock ? clock : &systemClock; }
+DateTime Now() { return TheClock().Now(); }
+
+int YearShift() {
+  if (yearShift) return *yearShift;
+  const char* value = std::getenv("DOS_YEAR_SHIFT");
+  int shift = 0;
+  if (value != nullptr && *value != '\0') {
+    std::string text(value);
+    std::size_t pos = 0;
+    bool ok = true;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    if (pos == text.size() || text.size() - pos > 2) ok = false;
+    for (std::size_t i = pos; ok && i < text.size(); ++i)
+      if (text[i] < '0' || text[i] > '9') ok = false;
+    if (!ok) {
+      WriteLn(" DOS_YEAR_SHIFT must be a whole number from -99 to 99 ");
+      Halt(3);
+    }
+    shift = std::stoi(text);
+  }
+  yearShift = shift;
+  return shift;
+}
+
+void ResetYearShift() { yearShift.reset(); }
+
+int DayOfWeek(int year, int month, int day) {
+  // Sakamoto's method on the proleptic Gregorian calendar.
+  static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 1 || month > 12) return 0;
+  if (month < 3) year -= 1;
+  int r = (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
+  return r < 0 ? r + 7 : r;
+}
+
+std::uint32_t PackStamp(const DateTime& dt) {
+  int year = dt.year;
+  if (year < 1980) year = 1980;
+  if (year > 2107) year = 2107;
+  std::uint32_t date = (static_cast<std::uint32_t>(year - 1980) << 9) |
+                       (static_cast<std::uint32_t>(dt.month & 0x0F) << 5) |
+                       static_cast<std::uint32_t>(dt.day & 0x1F);
+  std::uint32_t time = (static_cast<std::uint32_t>(dt.hour & 0x1F) << 11) |
+                       (static_cast<std::uint32_t>(dt.minute & 0x3F) << 5) |
+                       static_cast<std::uint32_t>((dt.second / 2) & 0x1F);
+  return (date << 16) | time;
+}
+
+DateTime UnpackStamp(std::uint32_t stamp) {
+  std::uint32_t date = stamp >> 16;
+  std::uint32_t time = stamp & 0xFFFF;
+  DateTime dt;
+  dt.year = 1980 + static_cast<int>(date >> 9);
+  dt.month = static_cast<int>((date >> 5) & 0x0F);
+  dt.day = static_cast<int>(date & 0x1F);
+  dt.hour = static_cast<int>(time >> 11);
+  dt.minute = static_cast<int>((time >> 5) & 0x3F);
+  dt.second = static_cast<int>((time & 0x1F) * 2);
+  dt.dayOfWeek = DayOfWeek(dt.year, dt.month, dt.day);
+  return dt;
+}
+
+std::uint32_t StampFromUnixTime(std::time_t t) {
+  tm local{};
+  localtime_r(&t, &local);
+  DateTime dt;
+  dt.year = local.tm_year + 1900 + YearShift();
+  dt.month = local.tm_mon + 1;
+  dt.day = local.tm_mday;
+  dt.hour = local.tm_hour;
+  dt.minute = local.tm_min;
+  dt.second = local.tm_sec;
+  return PackStamp(dt);
+}
+
+std::time_t UnixTimeFromStamp(std::uint32_t stamp) {
+  DateTime dt = UnpackStamp(stamp);
+  tm local{};
+  local.tm_year = dt.year - YearShift() - 1900;
+  local.tm_mon = dt.month - 1;
+  local.tm_mday = dt.day;
+  local.tm_hour = dt.hour;
+  local.tm_min = dt.minute;
+  local.tm_sec = dt.second;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+}  // namespace dos

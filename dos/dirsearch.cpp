@@ -1,0 +1,117 @@
+#include "dos/dirsearch.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "dos/clock.h"
+#include "dos/drives.h"
+#include "dos/error.h"
+#include "dos/text.h"
+
+namespace dos {
+namespace {
+
+void SplitAtLastDot(std::string_view name, std::string_view& base, std::string_view& ext) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = name;
+    ext = {};
+  } else {
+    base = name.substr(0, dot);
+    ext = name.substr(dot + 1);
+  }
+}
+
+bool PartMatch(std::string_view pattern, std::string_view name) {
+  std::size_t j = 0;
+  for (char pc : pattern) {
+    if (pc == '*') return true;
+    if (pc == '?') {
+      if (j < name.size()) ++j;
+      continue;
+    }
+    if (j >= name.size() || UpCase(pc) != UpCase(name[j])) return false;
+    ++j;
+  }
+  return j == name.size();
+}
+
+bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+bool EntryFor(const std::string& linuxPath, const std::string& name, DirEntry& entry) {
+  struct stat st {};
+  if (stat(linuxPath.c_str(), &st) != 0 && lstat(linuxPath.c_str(), &st) != 0) return false;
+  entry.name = name;
+  entry.attr = 0;
+  if (S_ISDIR(st.st_mode)) {
+    entry.attr |= kAttrDirectory;
+  } else {
+    entry.attr |= kAttrArchive;
+  }
+  if (!name.empty() && name[0] == '.') entry.attr |= kAttrHidden;
+  if ((st.st_mode & 0222) == 0) entry.attr |= kAttrReadOnly;
+  entry.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
+  entry.stamp = StampFromUnixTime(st.st_mtime);
+  return true;
+}
+
+bool Admitted(const DirEntry& e, std::uint8_t mask) {
+  if ((e.attr & kAttrHidden) && !(mask & kAttrHidden)) return false;
+  if ((e.attr & kAttrDirectory) && !(mask & kAttrDirectory)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::string_view pb, pe, nb, ne;
+  SplitAtLastDot(pattern, pb, pe);
+  SplitAtLastDot(name, nb, ne);
+  return PartMatch(pb, nb) && PartMatch(pe, ne);
+}
+
+int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found) {
+  found.clear();
+  std::string dirPart = DirectoryPart(pattern);
+  std::string namePattern = NamePart(pattern);
+  if (namePattern.empty() || namePattern == "." || namePattern == "..") return kPathNotFound;
+  ResolvedPath dir = ResolvePath(dirPart);
+  if (dir.error) return dir.error;
+  if (!dir.exists || !dir.isDirectory) return kPathNotFound;
+
+  if (!HasWildcards(namePattern)) {
+    ResolvedPath p = ResolvePath(pattern);
+    if (p.error) return p.error;
+    if (!p.exists) return kFileNotFound;
+    std::size_t slash = p.linuxPath.find_last_of('/');
+    DirEntry e;
+    if (!EntryFor(p.linuxPath, p.linuxPath.substr(slash + 1), e) || !Admitted(e, attrMask))
+      return kFileNotFound;
+    found.push_back(e);
+    return 0;
+  }
+
+  DIR* d = opendir(dir.linuxPath.c_str());
+  if (d == nullptr) return kPathNotFound;
+  while (dirent* de = readdir(d)) {
+    std::string name = de->d_name;
+    if (name == "." || name == "..") continue;
+    if (!WildcardMatch(namePattern, name)) continue;
+    DirEntry e;
+    std::string full = dir.linuxPath;
+    if (full.back() != '/') full += '/';
+    full += name;
+    if (!EntryFor(full, name, e) || !Admitted(e, attrMask)) continue;
+    found.push_back(e);
+  }
+  closedir(d);
+  std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) {
+    std::string ua = Upper(a.name), ub = Upper(b.name);
+    return ua != ub ? ua < ub : a.name < b.name;
+  });
+  return found.empty() ? kNoMoreFiles : 0;
+}
+
+}  // namespace dos

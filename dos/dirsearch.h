@@ -1,0 +1,35 @@
+// Directory search (find first / find next) with DOS wildcards and attribute
+// masks; matches come in ascending order of their upper-cased names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+inline constexpr std::uint8_t kAttrReadOnly = 0x01;
+inline constexpr std::uint8_t kAttrHidden = 0x02;
+inline constexpr std::uint8_t kAttrSystem = 0x04;
+inline constexpr std::uint8_t kAttrVolumeId = 0x08;
+inline constexpr std::uint8_t kAttrDirectory = 0x10;
+inline constexpr std::uint8_t kAttrArchive = 0x20;
+inline constexpr std::uint8_t kAttrAnyFile = 0x3F;
+
+struct DirEntry {
+  std::string name;  // as on disk
+  std::uint8_t attr = 0;
+  std::uint32_t size = 0;   // bytes, cut to 32 bits
+  std::uint32_t stamp = 0;  // DOS packed stamp (year shifted)
+};
+
+// The DOS wildcard rule on one name: base and extension split at the last ".".
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// All entries matching the pattern (drive and directories allowed, wildcards
+// in the last component only) that the mask admits. Returns 0 with at least
+// one entry, or 2/3/15/18 (18: nothing matched).
+int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found);
+
+}  // namespace dos

@@ -1,0 +1,321 @@
+#include "dos/drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "dos/error.h"
+#include "dos/text.h"
+
+namespace dos {
+namespace {
+
+using Components = std::vector<std::string>;
+
+struct DriveState {
+  bool loaded = false;
+  std::array<std::optional<std::string>, 26> roots;
+  std::array<Components, 26> currentDirs;
+  char currentDrive = 0;
+};
+
+DriveState state;
+
+std::string JoinLinux(const std::string& root, const Components& parts) {
+  std::string path = root;
+  for (const auto& p : parts) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += p;
+  }
+  return path.empty() ? "/" : path;
+}
+
+Components SplitLinux(const std::string& path) {
+  Components parts;
+  std::string cur;
+  for (char c : path) {
+    if (c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  if (realpath(path.c_str(), buf) == nullptr) return {};
+  return buf;
+}
+
+void Load() {
+  if (state.loaded) return;
+  state = DriveState{};
+  state.loaded = true;
+  bool any = false;
+  for (int i = 0; i < 26; ++i) {
+    std::string name = std::string("DOS_DRIVE_") + static_cast<char>('A' + i);
+    const char* v = std::getenv(name.c_str());
+    if (v != nullptr && *v != '\0') {
+      std::string root(v);
+      while (root.size() > 1 && root.back() == '/') root.pop_back();
+      state.roots[i] = root;
+      any = true;
+    }
+  }
+  if (!any) state.roots['C' - 'A'] = "/";
+
+  // The current drive is the one whose directory holds the working
+  // directory; the longest match wins.
+  char cwdBuf[PATH_MAX];
+  if (getcwd(cwdBuf, sizeof cwdBuf) == nullptr) return;
+  Components cwd = SplitLinux(RealPath(cwdBuf));
+  std::size_t best = 0;
+  bool found = false;
+  for (int i = 0; i < 26; ++i) {
+    if (!state.roots[i]) continue;
+    std::string real = RealPath(*state.roots[i]);
+    if (real.empty()) continue;
+    Components root = SplitLinux(real);
+    if (root.size() > cwd.size() || !std::equal(root.begin(), root.end(), cwd.begin())) continue;
+    if (!found || root.size() > best) {
+      best = root.size();
+      found = true;
+      state.currentDrive = static_cast<char>('A' + i);
+      state.currentDirs[i] = Components(cwd.begin() + static_cast<long>(root.size()), cwd.end());
+    }
+  }
+}
+
+bool IsDir(const std::string& linuxPath) {
+  struct stat st {};
+  return stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The name of the entry in dir matching name: exact spelling first, else the
+// first case-insensitive match in name order.
+std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name) {
+  struct stat st {};
+  if (lstat(JoinLinux(dir, {name}).c_str(), &st) == 0) return name;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::vector<std::string> matches;
+  while (dirent* e = readdir(d)) {
+    std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (EqualNoCase(entry, name)) matches.push_back(entry);
+  }
+  closedir(d);
+  if (matches.empty()) return std::nullopt;
+  std::sort(matches.begin(), matches.end());
+  return matches.front();
+}
+
+struct Resolution {
+  ResolvedPath path;
+  Components parts;  // names on disk (the last may be the spelling given)
+};
+
+Resolution Resolve(std::string_view dosPath) {
+  Load();
+  Resolution r;
+  std::string_view rest = dosPath;
+  char drive = state.currentDrive;
+  if (rest.size() >= 2 && rest[1] == ':' && IsLetter(rest[0])) {
+    drive = UpCase(rest[0]);
+    rest.remove_prefix(2);
+  }
+  r.path.drive = drive;
+  auto root = DriveRoot(drive);
+  if (drive == 0 || !root) {
+    r.path.error = kInvalidDrive;
+    return r;
+  }
+  Components parts;
+  if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+    rest.remove_prefix(1);
+  } else {
+    parts = state.currentDirs[drive - 'A'];
+  }
+  std::string cur;
+  auto push = [&](const std::string& comp) {
+    if (comp.empty() || comp == ".") return;
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+      return;
+    }
+    parts.push_back(comp);
+  };
+  for (char c : rest) {
+    if (c == '\\' || c == '/') {
+      push(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  push(cur);
+
+  std::string dosText = std::string(1, drive) + ":\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) dosText += '\\';
+    dosText += Upper(parts[i]);
+  }
+  r.path.dosPath = dosText;
+
+  std::string linux = *root;
+  r.path.exists = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    auto match = MatchEntry(linux, parts[i]);
+    if (!match) {
+      if (!last) r.path.error = kPathNotFound;
+      r.path.exists = false;
+      for (std::size_t j = i; j < parts.size(); ++j) linux = JoinLinux(linux, {parts[j]});
+      break;
+    }
+    parts[i] = *match;
+    linux = JoinLinux(linux, {parts[i]});
+    if (!last && !IsDir(linux)) {
+      r.path.error = kPathNotFound;
+      r.path.exists = false;
+      for (std::size_t j = i + 1; j < parts.size(); ++j) linux = JoinLinux(linux, {parts[j]});
+      break;
+    }
+  }
+  r.path.linuxPath = linux;
+  if (r.path.exists) {
+    struct stat st {};
+    r.path.exists = stat(linux.c_str(), &st) == 0 || lstat(linux.c_str(), &st) == 0;
+    r.path.isDirectory = r.path.exists && S_ISDIR(st.st_mode);
+  }
+  r.parts = parts;
+  return r;
+}
+
+int ErrnoCode() { return DosErrorFromErrno(errno); }
+
+}  // namespace
+
+std::optional<std::string> DriveRoot(char letter) {
+  Load();
+  letter = UpCase(letter);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  const auto& root = state.roots[letter - 'A'];
+  if (!root || !IsDir(*root)) return std::nullopt;
+  return root;
+}
+
+char CurrentDrive() {
+  Load();
+  if (state.currentDrive != 0 && !DriveRoot(state.currentDrive)) return 0;
+  return state.currentDrive;
+}
+
+void ResetDrives() { state = DriveState{}; }
+
+ResolvedPath ResolvePath(std::string_view dosPath) { return Resolve(dosPath).path; }
+
+std::string FullPath(std::string_view dosPath) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error == kInvalidDrive) return {};
+  return p.dosPath;
+}
+
+std::string CurrentDir(char drive) {
+  Load();
+  if (drive == 0) drive = state.currentDrive;
+  drive = UpCase(drive);
+  if (drive < 'A' || drive > 'Z') return {};
+  std::string text = std::string(1, drive) + ":\\";
+  const Components& parts = state.currentDirs[drive - 'A'];
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) text += '\\';
+    text += Upper(parts[i]);
+  }
+  return text;
+}
+
+int ChangeDir(std::string_view dosPath) {
+  Resolution r = Resolve(dosPath);
+  if (r.path.error) return r.path.error;
+  if (!r.path.exists || !r.path.isDirectory) return kPathNotFound;
+  if (chdir(r.path.linuxPath.c_str()) != 0) return kPathNotFound;
+  state.currentDirs[r.path.drive - 'A'] = r.parts;
+  state.currentDrive = r.path.drive;
+  return 0;
+}
+
+int ChangeDrive(char letter) {
+  Load();
+  letter = UpCase(letter);
+  auto root = DriveRoot(letter);
+  if (!root) return kInvalidDrive;
+  Components& parts = state.currentDirs[letter - 'A'];
+  if (chdir(JoinLinux(*root, parts).c_str()) != 0) {
+    parts.clear();
+    if (chdir(root->c_str()) != 0) return kInvalidDrive;
+  }
+  state.currentDrive = letter;
+  return 0;
+}
+
+int MakeDir(std::string_view dosPath) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error) return p.error;
+  if (p.exists) return kAccessDenied;
+  if (mkdir(p.linuxPath.c_str(), 0777) != 0) return ErrnoCode();
+  return 0;
+}
+
+int RemoveDir(std::string_view dosPath) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error) return p.error;
+  if (!p.exists || !p.isDirectory) return kPathNotFound;
+  if (rmdir(p.linuxPath.c_str()) != 0) return kAccessDenied;
+  return 0;
+}
+
+int DeleteFile(std::string_view dosPath) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error) return p.error;
+  if (!p.exists) return kFileNotFound;
+  if (p.isDirectory) return kAccessDenied;
+  if (unlink(p.linuxPath.c_str()) != 0) return ErrnoCode();
+  return 0;
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+  ResolvedPath a = ResolvePath(from);
+  if (a.error) return a.error;
+  if (!a.exists) return kFileNotFound;
+  ResolvedPath b = ResolvePath(to);
+  if (b.error) return b.error;
+  if (b.exists) return kAccessDenied;
+  if (rename(a.linuxPath.c_str(), b.linuxPath.c_str()) != 0) return ErrnoCode();
+  return 0;
+}
+
+std::string DirectoryPart(std::string_view dosPath) {
+  std::size_t cut = dosPath.find_last_of("\\/:");
+  if (cut == std::string_view::npos) return {};
+  return std::string(dosPath.substr(0, cut + 1));
+}
+
+std::string NamePart(std::string_view dosPath) {
+  std::size_t cut = dosPath.find_last_of("\\/:");
+  if (cut == std::string_view::npos) return std::string(dosPath);
+  return std::string(dosPath.substr(cut + 1));
+}
+
+}  // namespace dos

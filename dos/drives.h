@@ -1,0 +1,50 @@
+// DOS paths on the drive map (DOS_DRIVE_A..Z): drives, per-drive current
+// directories, case-insensitive name resolution, and directory operations.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// The Linux directory of a drive letter, when the drive exists.
+std::optional<std::string> DriveRoot(char letter);
+// The current drive letter (upper case), or 0 when the working directory lies
+// on no drive.
+char CurrentDrive();
+// Re-reads the drive map and the working directory (tests change them).
+void ResetDrives();
+
+struct ResolvedPath {
+  int error = 0;          // 0, or the DOS error code (3 path, 15 drive)
+  char drive = 0;         // upper-case drive letter
+  std::string linuxPath;  // the Linux path of the entry (may not exist)
+  std::string dosPath;    // the full DOS path, upper case: C:\GT\GT.CNF
+  bool exists = false;
+  bool isDirectory = false;
+};
+
+// Resolves a DOS path. Every directory on the way must exist (else 3); the
+// last component may be missing and then keeps the spelling given.
+ResolvedPath ResolvePath(std::string_view dosPath);
+
+// The full DOS path of a path, upper case, as DOS expands it ("C:\GT").
+// Empty when the drive is invalid.
+std::string FullPath(std::string_view dosPath);
+// The current directory of a drive (0 = current drive) as "C:\GT".
+std::string CurrentDir(char drive = 0);
+
+// These return 0 or a DOS error code.
+int ChangeDir(std::string_view dosPath);  // also changes the drive when it holds one
+int ChangeDrive(char letter);
+int MakeDir(std::string_view dosPath);
+int RemoveDir(std::string_view dosPath);
+int DeleteFile(std::string_view dosPath);
+int RenameFile(std::string_view from, std::string_view to);
+
+// Splits "C:\GT\GT.CNF" into its directory part "C:\GT\" and name "GT.CNF".
+std::string DirectoryPart(std::string_view dosPath);
+std::string NamePart(std::string_view dosPath);
+
+}  // namespace dos

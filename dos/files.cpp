@@ -1,0 +1,284 @@
+#include "dos/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "dos/clock.h"
+#include "dos/drives.h"
+#include "dos/error.h"
+
+namespace dos {
+namespace {
+
+constexpr int kCtrlZ = 0x1A;
+
+// The Linux path of an existing file to open; a run-time error otherwise.
+std::string ExistingFile(std::string_view dosPath, const char* place) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error) RuntimeError(p.error, place);
+  if (!p.exists) RuntimeError(kFileNotFound, place);
+  if (p.isDirectory) RuntimeError(kAccessDenied, place);
+  return p.linuxPath;
+}
+
+// The Linux path of a file to create or replace.
+std::string NewFile(std::string_view dosPath, const char* place) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error) RuntimeError(p.error, place);
+  if (p.exists && p.isDirectory) RuntimeError(kAccessDenied, place);
+  if (p.linuxPath.empty() || p.linuxPath.back() == '/') RuntimeError(kPathNotFound, place);
+  return p.linuxPath;
+}
+
+[[noreturn]] void ErrnoError(const char* place) { RuntimeError(DosErrorFromErrno(errno), place); }
+
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+// ---- TextReader
+
+TextReader::TextReader(std::string_view dosPath, const char* place) : place_(place) {
+  std::string path = ExistingFile(dosPath, place);
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) ErrnoError(place);
+}
+
+TextReader::~TextReader() { Close(); }
+
+void TextReader::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool TextReader::Fill() {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  len_ = std::fread(buf_, 1, sizeof buf_, file_);
+  pos_ = 0;
+  if (len_ == 0 && std::ferror(file_)) RuntimeError(kReadPastEnd, place_);
+  return len_ > 0;
+}
+
+int TextReader::Peek() {
+  if (ended_) return -1;
+  if (pos_ == len_ && !Fill()) {
+    ended_ = true;
+    return -1;
+  }
+  int c = buf_[pos_];
+  if (c == kCtrlZ) {
+    ended_ = true;
+    return -1;
+  }
+  return c;
+}
+
+int TextReader::Get() {
+  int c = Peek();
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+bool TextReader::Eof() { return Peek() < 0; }
+
+std::string TextReader::ReadLine(std::size_t capacity) {
+  std::string line;
+  for (;;) {
+    int c = Get();
+    if (c < 0 || c == '\n') break;
+    if (c == '\r') {
+      if (Peek() == '\n') Get();
+      break;
+    }
+    if (line.size() < capacity) line.push_back(static_cast<char>(c));
+  }
+  return line;
+}
+
+// ---- FileRewrite
+
+FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(place) {
+  target_ = NewFile(dosPath, place);
+  std::size_t slash = target_.find_last_of('/');
+  std::string dir = target_.substr(0, slash + 1);
+  std::string name = target_.substr(slash + 1);
+  std::string pattern = dir + ".~" + name + ".XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) ErrnoError(place);
+  temp_ = pattern;
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    errno = err;
+    ErrnoError(place);
+  }
+}
+
+FileRewrite::~FileRewrite() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    ::unlink(temp_.c_str());
+  }
+}
+
+void FileRewrite::Write(const void* data, std::size_t size) {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (size == 0) return;
+  if (std::fwrite(data, 1, size, file_) != size) RuntimeError(kWriteFailure, place_);
+}
+
+void FileRewrite::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n", 2);
+}
+
+void FileRewrite::Commit() {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  struct stat st {};
+  mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+  ok = fchmod(fileno(file_), mode) == 0 && ok;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (!ok) {
+    ::unlink(temp_.c_str());
+    RuntimeError(kWriteFailure, place_);
+  }
+  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp_.c_str());
+    errno = err;
+    ErrnoError(place_);
+  }
+}
+
+// ---- AppendFile
+
+AppendFile::AppendFile(std::string_view dosPath, const char* place) : place_(place) {
+  std::string path = NewFile(dosPath, place);
+  file_ = std::fopen(path.c_str(), "ab");
+  if (file_ == nullptr) ErrnoError(place);
+}
+
+AppendFile::~AppendFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void AppendFile::Write(const void* data, std::size_t size) {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (size == 0) return;
+  if (std::fwrite(data, 1, size, file_) != size) RuntimeError(kWriteFailure, place_);
+}
+
+void AppendFile::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n", 2);
+}
+
+void AppendFile::Close() {
+  if (file_ == nullptr) return;
+  bool ok = std::fflush(file_) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (!ok) RuntimeError(kWriteFailure, place_);
+}
+
+// ---- RecordFile
+
+RecordFile::RecordFile(std::string_view dosPath, Mode mode, const char* place) : place_(place) {
+  std::string path = ExistingFile(dosPath, place);
+  file_ = std::fopen(path.c_str(), mode == Mode::ReadOnly ? "rb" : "r+b");
+  if (file_ == nullptr) ErrnoError(place);
+}
+
+RecordFile::~RecordFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::uint64_t RecordFile::Size() {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  struct stat st {};
+  if (fstat(fileno(file_), &st) != 0) ErrnoError(place_);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::size_t RecordFile::ReadSome(std::uint64_t offset, void* data, std::size_t size) {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) RuntimeError(kReadPastEnd, place_);
+  std::size_t n = std::fread(data, 1, size, file_);
+  if (n < size && std::ferror(file_)) RuntimeError(kReadPastEnd, place_);
+  return n;
+}
+
+void RecordFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) {
+  if (ReadSome(offset, data, size) != size) RuntimeError(kReadPastEnd, place_);
+}
+
+void RecordFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) RuntimeError(kWriteFailure, place_);
+  if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
+    RuntimeError(kWriteFailure, place_);
+}
+
+void RecordFile::Close() {
+  if (file_ == nullptr) return;
+  bool ok = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!ok) RuntimeError(kWriteFailure, place_);
+}
+
+// ---- whole files and stamps
+
+Bytes ReadFileBytes(std::string_view dosPath, const char* place) {
+  RecordFile f(dosPath, RecordFile::Mode::ReadOnly, place);
+  Bytes bytes(static_cast<std::size_t>(f.Size()));
+  bytes.resize(f.ReadSome(0, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+bool PathExists(std::string_view dosPath) {
+  ResolvedPath p = ResolvePath(dosPath);
+  return p.error == 0 && p.exists;
+}
+
+std::uint64_t FileSize(std::string_view dosPath, const char* place) {
+  std::string path = ExistingFile(dosPath, place);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) ErrnoError(place);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+int GetFileStamp(std::string_view dosPath, std::uint32_t& stamp) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error) return p.error;
+  if (!p.exists) return kFileNotFound;
+  struct stat st {};
+  if (stat(p.linuxPath.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  stamp = StampFromUnixTime(st.st_mtime);
+  return 0;
+}
+
+int SetFileStamp(std::string_view dosPath, std::uint32_t stamp) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error) return p.error;
+  if (!p.exists) return kFileNotFound;
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = UnixTimeFromStamp(stamp);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  if (utimensat(AT_FDCWD, p.linuxPath.c_str(), times, 0) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+}  // namespace dos

@@ -1,0 +1,119 @@
+// Files through DOS paths: text reading by the host's rules, CR LF text
+// writing, record and binary files, appends, whole-file rewrites, stamps.
+// Every failure is a run-time error at the place the caller names.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "dos/bytes.h"
+
+namespace dos {
+
+// Reads a text file line by line in constant memory. A line ends at CR LF,
+// LF or a lone CR; Ctrl-Z ends the text; bytes pass unchanged.
+class TextReader {
+ public:
+  TextReader(std::string_view dosPath, const char* place);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // True when no byte other than a Ctrl-Z remains.
+  bool Eof();
+  // The next line cut to capacity (the rest of the line is skipped); empty at
+  // the end of the text.
+  std::string ReadLine(std::size_t capacity = 255);
+  void Close();
+
+ private:
+  int Peek();
+  int Get();
+  bool Fill();
+  const char* place_;
+  std::FILE* file_ = nullptr;
+  unsigned char buf_[65536];
+  std::size_t pos_ = 0, len_ = 0;
+  bool ended_ = false;
+};
+
+// A whole-file rewrite: written to a temporary file beside the target and
+// renamed over it by Commit; without Commit (an error, a stop) the old file
+// stays as it was and the temporary file is removed.
+class FileRewrite {
+ public:
+  FileRewrite(std::string_view dosPath, const char* place);
+  ~FileRewrite();
+  FileRewrite(const FileRewrite&) = delete;
+  FileRewrite& operator=(const FileRewrite&) = delete;
+
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  void Write(const Bytes& bytes) { Write(bytes.data(), bytes.size()); }
+  // Writes the text and CR LF.
+  void WriteLine(std::string_view text = {});
+  void Commit();
+
+ private:
+  const char* place_;
+  std::string target_, temp_;
+  std::FILE* file_ = nullptr;
+};
+
+// A file opened for appending in place (message index, message texts);
+// created when missing.
+class AppendFile {
+ public:
+  AppendFile(std::string_view dosPath, const char* place);
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  void WriteLine(std::string_view text = {});
+  // Flushes and closes; write failures show here at the latest.
+  void Close();
+
+ private:
+  const char* place_;
+  std::FILE* file_ = nullptr;
+};
+
+// An existing file opened for reading and writing (deny-none: nothing is
+// locked), or for reading only, with positioned access.
+class RecordFile {
+ public:
+  enum class Mode { ReadOnly, ReadWrite };
+  RecordFile(std::string_view dosPath, Mode mode, const char* place);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  std::uint64_t Size();
+  // Reads exactly size bytes at offset; run-time error 100 past the end.
+  void ReadAt(std::uint64_t offset, void* data, std::size_t size);
+  // Reads up to size bytes at offset; returns how many were read.
+  std::size_t ReadSome(std::uint64_t offset, void* data, std::size_t size);
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+  void Close();
+
+ private:
+  const char* place_;
+  std::FILE* file_ = nullptr;
+};
+
+// Whole small files. ReadFileBytes is for files of bounded size only.
+Bytes ReadFileBytes(std::string_view dosPath, const char* place);
+
+// True when the DOS path names an existing regular file or directory.
+bool PathExists(std::string_view dosPath);
+// File size, or a run-time error at place.
+std::uint64_t FileSize(std::string_view dosPath, const char* place);
+
+// The DOS stamp the programs see (year shifted) and setting it; 0 or a DOS code.
+int GetFileStamp(std::string_view dosPath, std::uint32_t& stamp);
+int SetFileStamp(std::string_view dosPath, std::uint32_t stamp);
+
+}  // namespace dos

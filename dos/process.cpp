@@ -1,0 +1,142 @@
+#include "dos/process.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "dos/console.h"
+#include "dos/drives.h"
+#include "dos/text.h"
+
+extern char** environ;
+
+namespace dos {
+namespace {
+
+bool IsRegular(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsExecutable(const std::string& path) { return IsRegular(path) && access(path.c_str(), X_OK) == 0; }
+
+std::string WithoutExtension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  std::size_t sep = name.find_last_of("\\/:");
+  if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep))
+    return std::string(name);
+  return std::string(name.substr(0, dot));
+}
+
+// A case-insensitive entry of a Linux directory that is not a directory.
+std::string LinuxEntry(const std::string& dir, std::string_view name, bool mustExecute) {
+  std::string exact = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + std::string(name);
+  auto ok = [&](const std::string& p) {
+    return mustExecute ? IsExecutable(p) : (IsRegular(p));
+  };
+  if (ok(exact)) return exact;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return {};
+  std::vector<std::string> matches;
+  while (dirent* e = readdir(d))
+    if (EqualNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
+  closedir(d);
+  std::sort(matches.begin(), matches.end());
+  for (const auto& m : matches) {
+    std::string p = dir + (dir.back() == '/' ? "" : "/") + m;
+    if (ok(p)) return p;
+  }
+  return {};
+}
+
+std::string DosEntry(const std::string& dosPath, bool mustExecute) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error || !p.exists || p.isDirectory) return {};
+  if (mustExecute && !IsExecutable(p.linuxPath)) return {};
+  return p.linuxPath;
+}
+
+}  // namespace
+
+std::vector<PathDir> SplitPathList(std::string_view value) {
+  std::vector<PathDir> dirs;
+  bool dosList = value.find(';') != std::string_view::npos ||
+                 value.find('\\') != std::string_view::npos;
+  char sep = dosList ? ';' : ':';
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find(sep, start);
+    if (end == std::string_view::npos) end = value.size();
+    std::string entry(value.substr(start, end - start));
+    if (!entry.empty()) dirs.push_back({entry, !dosList || entry[0] == '/'});
+    start = end + 1;
+  }
+  return dirs;
+}
+
+std::string FindProgramIn(const PathDir& dir, std::string_view fileName) {
+  if (dir.isLinux) {
+    std::string found = LinuxEntry(dir.text, fileName, false);
+    if (found.empty()) found = LinuxEntry(dir.text, WithoutExtension(fileName), true);
+    return found;
+  }
+  std::string base = dir.text;
+  if (!base.empty() && base.back() != '\\' && base.back() != ':' && base.back() != '/') base += '\\';
+  std::string found = DosEntry(base + std::string(fileName), false);
+  if (found.empty()) found = DosEntry(base + WithoutExtension(fileName), true);
+  return found;
+}
+
+std::string FindProgramAt(std::string_view dosPath) {
+  std::string found = DosEntry(std::string(dosPath), false);
+  if (found.empty()) found = DosEntry(WithoutExtension(dosPath), true);
+  if (found.empty() && !dosPath.empty() && dosPath[0] == '/') {
+    std::string path(dosPath);
+    if (IsRegular(path)) return path;
+    std::string bare = WithoutExtension(dosPath);
+    if (IsExecutable(bare)) return bare;
+  }
+  return found;
+}
+
+std::vector<std::string> SplitCommandTail(std::string_view tail) {
+  std::vector<std::string> words;
+  std::string cur;
+  for (char c : tail) {
+    if (c == ' ' || c == '\t') {
+      if (!cur.empty()) words.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) words.push_back(cur);
+  return words;
+}
+
+int RunChild(const std::string& linuxProgram, std::string_view commandTail) {
+  FlushConsole();
+  std::vector<std::string> words = SplitCommandTail(commandTail);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(linuxProgram.c_str()));
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    execve(linuxProgram.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+}  // namespace dos
