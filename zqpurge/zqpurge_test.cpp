@@ -1,0 +1,204 @@
+#include "zqpurge/zqpurge.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "dos/console.h"
+#include "dos/drives.h"
+#include "dos/error.h"
+
+namespace zqpurge {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeConsole : public dos::Console {
+ public:
+  void Write(std::string_view bytes) override { out.append(bytes); }
+  void Flush() override {}
+  bool ReadLine(std::string&) override { return false; }
+  bool KeyWaiting() override { return false; }
+  int ReadKey() override { return 26; }
+  std::string out;
+};
+
+std::string Le32(std::int32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+  return s;
+}
+std::string Le16(std::int16_t v) { return Le32(v).substr(0, 2); }
+std::string Item(std::int32_t value, std::uint8_t code) {
+  return Le32(value) + static_cast<char>(code);
+}
+
+// A report data file as the link report writes it: one node record per send
+// count, echoCount echo records and as many send records as the counts add up to.
+std::string ReportFile(const std::vector<std::int16_t>& sendCounts, int echoCount,
+                       std::uint8_t type = 3) {
+  std::string f = Item(0x3B2A5000, type) + Item(12045, 4) +
+                  Item(static_cast<std::int32_t>(sendCounts.size()), 0xFF);
+  int sends = 0;
+  for (std::size_t i = 0; i < sendCounts.size(); ++i) {
+    f += Le32(static_cast<std::int32_t>(1000 + i)) + '\x07' + Le16(1) + Le16(sendCounts[i]);
+    sends += sendCounts[i];
+  }
+  f += Item(echoCount, 0xFF);
+  for (int i = 0; i < echoCount; ++i) f += Le32(1000 + i) + '\xFE';
+  for (int i = 0; i < sends; ++i) f += Le16(static_cast<std::int16_t>(1 + i % (echoCount ? echoCount : 1)));
+  return f;
+}
+
+// Offsets of the bytes the damage cases change.
+constexpr std::size_t kBoardCode = 9;
+constexpr std::size_t kFirstSignature = 14;
+constexpr std::size_t kNodeCount = 10;
+
+std::string With(std::string f, std::size_t off, std::uint8_t b) {
+  f[off] = static_cast<char>(b);
+  return f;
+}
+std::string WithCount(std::string f, std::size_t off, std::int32_t n) {
+  return f.replace(off, 4, Le32(n));
+}
+
+class ZqpurgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zqpurge_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    setenv("DOS_DRIVE_C", dir_.c_str(), 1);
+    savedCwd_ = fs::current_path();
+    fs::current_path(dir_);
+    dos::ResetDrives();
+    dos::SetConsole(&console_);
+  }
+  void TearDown() override {
+    dos::SetConsole(nullptr);
+    fs::current_path(savedCwd_);
+    unsetenv("DOS_DRIVE_C");
+    dos::ResetDrives();
+    fs::remove_all(dir_);
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& name) { return fs::exists(dir_ / name); }
+
+  fs::path dir_, savedCwd_;
+  FakeConsole console_;
+};
+
+TEST(ReportFileBuilderTest, SizesOfTheLinkReportLayout) {
+  EXPECT_EQ(ReportFile({1, 2, 2}, 4).size(), 77u);
+  EXPECT_EQ(ReportFile({}, 0).size(), 20u);
+}
+
+TEST_F(ZqpurgeTest, ChecksEachFileAndDeletesTheBadOnes) {
+  const std::string whole = ReportFile({1, 2, 2}, 4);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string messages;  // after the TYPE line
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"whole", whole, "", false},
+      {"empty week", ReportFile({}, 0), "", false},
+      {"negative send count", ReportFile({3, -1}, 2), "", false},
+      {"type 1", ReportFile({1}, 1, 1), "", true},
+      {"type 2", ReportFile({1}, 1, 2), "", true},
+      {"type 255", Item(0, 255), "", true},
+      {"one byte added", whole + "x", "", true},
+      {"one send byte missing", whole.substr(0, whole.size() - 1), "", true},
+      {"only the type item", whole.substr(0, 5), "", true},
+      {"ends before the node count", whole.substr(0, 10), "", true},
+      {"ends before the echo count", ReportFile({}, 0).substr(0, 15), " file to short -- first section \n", true},
+      {"board code not 4", With(whole, kBoardCode, 5), "", true},
+      {"bad first signature", With(whole, kFirstSignature, 0xFE), " bad first signature \n", true},
+      {"cut in the node records", whole.substr(0, 30), " file to short -- first section \n", true},
+      {"cut after the node records", whole.substr(0, 42), " file to short -- first section \n", true},
+      {"bad second signature", With(whole, 46, 0), " bad second signature \n", true},
+      {"negative node count", WithCount(ReportFile({}, 0), kNodeCount, -1), "", true},
+      // 15 + 9N wraps to 20 in 32 bits; it must not pass as a short file.
+      {"node count wrapping", WithCount(ReportFile({}, 1), kNodeCount, 477218589),
+       " file to short -- first section \n", true},
+      {"largest node count", WithCount(whole, kNodeCount, 2147483647),
+       " file to short -- first section \n", true},
+      {"largest echo count", WithCount(ReportFile({}, 0), 15, 2147483647), "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("ag012045.rrr", c.bytes);
+    console_.out.clear();
+    EXPECT_EQ(CheckReportFile("ag012045.rrr"), c.deleted);
+    const std::uint8_t type = c.bytes.size() > 4 ? static_cast<std::uint8_t>(c.bytes[4]) : 0;
+    EXPECT_EQ(console_.out, "ag012045.rrr TYPE " + std::to_string(type) + "\n" + c.messages +
+                                (c.deleted ? " file is bad -- zap it \n" : ""));
+    EXPECT_EQ(Exists("ag012045.rrr"), !c.deleted);
+    if (!c.deleted) {
+      EXPECT_EQ(Get("ag012045.rrr"), c.bytes);
+    }
+  }
+}
+
+TEST_F(ZqpurgeTest, EmptyFileShowsTypeZeroAndIsDeleted) {
+  Put("zq000001.lll", "");
+  EXPECT_TRUE(CheckReportFile("zq000001.lll"));
+  EXPECT_EQ(console_.out, "zq000001.lll TYPE 0\n file is bad -- zap it \n");
+  EXPECT_FALSE(Exists("zq000001.lll"));
+}
+
+TEST_F(ZqpurgeTest, FileEndingInsideAnItemIsAReadPastItsEnd) {
+  const std::string whole = ReportFile({2}, 1);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"inside the first item", whole.substr(0, 3), ""},
+      {"inside the board item", whole.substr(0, 7), "TYPE 3\n"},
+      {"inside the node count", whole.substr(0, 14), "TYPE 3\n"},
+      {"inside the echo count", whole.substr(0, 25), "TYPE 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("ag012045.lll", c.bytes);
+    console_.out.clear();
+    try {
+      CheckReportFile("ag012045.lll");
+      ADD_FAILURE() << "no run-time error";
+    } catch (const dos::RunError& e) {
+      EXPECT_FALSE(e.isHalt());
+      EXPECT_EQ(e.code(), 100);
+    }
+    EXPECT_EQ(console_.out, c.out.empty() ? "" : "ag012045.lll " + c.out);
+    EXPECT_EQ(Get("ag012045.lll"), c.bytes);
+  }
+}
+
+TEST_F(ZqpurgeTest, NodeCountAbove32767ReadsAtMost32767Records) {
+  // Big enough to hold every record the count claims; the check stops
+  // reading after 32767 of them and finds no signature where it looks.
+  const std::int32_t n = 40000;
+  std::string f = Item(0, 3) + Item(12045, 4) + Item(n, 0xFF);
+  f.append(static_cast<std::size_t>(9) * n, '\0');
+  f += Item(0, 0xFF);
+  Put("zq123456.rrr", f);
+  EXPECT_TRUE(CheckReportFile("zq123456.rrr"));
+  EXPECT_EQ(console_.out,
+            "zq123456.rrr TYPE 3\n bad second signature \n file is bad -- zap it \n");
+}
+
+}  // namespace
+}  // namespace zqpurge
