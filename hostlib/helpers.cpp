@@ -1,0 +1,61 @@
+#include "hostlib/helpers.h"
+
+#include <vector>
+
+#include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/dirsearch.h"
+
+namespace host {
+
+bool FileExists(std::string_view path) {
+  std::vector<dos::DirEntry> found;
+  return dos::FindFiles(path, dos::kAttrAnyFile, found) == 0;
+}
+
+std::string PadNumber(std::int32_t value, std::uint16_t width) {
+  std::string text = std::to_string(value);
+  while (text.size() < width) text.insert(text.begin(), '0');
+  return text;
+}
+
+std::uint16_t DayNumber(std::int16_t day, std::int16_t month, std::int16_t year) {
+  std::int32_t d = day, m = month, y = year;
+  if (y < 100) y += 1900;
+  if (y == 1900 && m < 3) {
+    std::int32_t r = m == 1 ? d - 1 : d + 30;
+    return static_cast<std::uint16_t>(r);
+  }
+  if (m > 2) {
+    m -= 3;
+  } else {
+    m += 9;
+    y -= 1;
+  }
+  // The century term comes from the years since 1900, not the full year: the
+  // host's count, one day behind the calendar from 1 March 2000, which its
+  // F-bag names and gconsol.ctl carry.
+  y -= 1900;
+  std::int32_t r = ((y % 100) * 1461) / 4 + ((y / 100) * 146097) / 4 + (153 * m + 2) / 5 + d + 58;
+  return static_cast<std::uint16_t>(r);
+}
+
+std::int16_t TodayNetMailDay() {
+  dos::DateTime now = dos::Now();
+  std::int32_t count = DayNumber(static_cast<std::int16_t>(now.day),
+                                 static_cast<std::int16_t>(now.month),
+                                 static_cast<std::int16_t>(now.year));
+  return static_cast<std::int16_t>(count - 31776);
+}
+
+std::int32_t NetNodeKey(std::int16_t net, std::int16_t node) {
+  return static_cast<std::int32_t>(net) * 1000 + node;
+}
+
+void WaitForEnter() {
+  dos::WriteLn();
+  dos::Write(" -- hit enter for more -- ");
+  dos::ReadLn();
+}
+
+}  // namespace host

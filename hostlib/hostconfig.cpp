@@ -1,0 +1,258 @@
+#include "hostlib/hostconfig.h"
+
+#include "dos/console.h"
+#include "dos/env.h"
+#include "dos/error.h"
+#include "dos/files.h"
+#include "dos/text.h"
+#include "hostlib/helpers.h"
+
+namespace host {
+namespace {
+
+constexpr std::size_t kTextCapacity = 250;
+
+HostConfig config;
+
+void EnsureBackslash(std::string& path) {
+  if (path.empty() || path.back() != '\\') path += '\\';
+}
+
+// Pascal's Val for a short field: an optional sign and decimal digits, all of it.
+bool ConvertCompletely(const std::string& text, int& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  int v = 0;
+  for (; i < text.size(); ++i) {
+    if (!dos::IsDigit(text[i])) return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+bool StartsWith(const std::string& line, const char* prefix) {
+  return line.rfind(prefix, 0) == 0;
+}
+
+void ReadSchedule() {
+  HostConfig& h = config;
+  dos::TextReader in(h.gtPath + "schedule.bbs", "LoadHostConfig");
+  while (!in.Eof() && !(h.boardNet >= 0 && h.boardNode >= 0)) {
+    std::string line = in.ReadLine(kTextCapacity);
+    std::string packed;
+    for (char c : line)
+      if (c != ' ') packed += dos::UpCase(c);
+    int v = 0;
+    if (StartsWith(line, "NODE=")) {
+      if (ConvertCompletely(dos::Copy(packed, 6, 3), v) && v >= 0 && v < 1000)
+        h.boardNode = static_cast<std::int16_t>(v);
+    } else if (StartsWith(line, "NET=")) {
+      if (ConvertCompletely(dos::Copy(packed, 5, 3), v) && v > 0 && v < 1000)
+        h.boardNet = static_cast<std::int16_t>(v);
+    }
+  }
+  in.Close();
+}
+
+void ReadGtmdir(const std::string& file) {
+  HostConfig& h = config;
+  dos::TextReader in(file, "LoadHostConfig");
+  while (!in.Eof() && h.netMailPath.empty()) {
+    std::string line = in.ReadLine(kTextCapacity);
+    if (line.empty() || line[0] == ' ') continue;
+    std::size_t tilde = line.find('~');
+    std::size_t colon = line.find(':');
+    if (tilde == std::string::npos || colon == std::string::npos || tilde >= colon) continue;
+    std::string area = line.substr(tilde + 1, 100);
+    std::size_t blank = area.find(' ');
+    area = blank == std::string::npos ? area.substr(0, 99) : area.substr(0, blank);
+    std::size_t start = 0;
+    while (start + 1 < area.size() && !dos::IsLetter(area[start])) ++start;
+    h.netMailPath = area.substr(start, 100);
+    EnsureBackslash(h.netMailPath);
+  }
+  in.Close();
+}
+
+}  // namespace
+
+HostConfig& Host() { return config; }
+void ResetHostConfig() { config = HostConfig{}; }
+
+void FindGtPath() {
+  for (const std::string& entry : dos::EnvironmentBlock()) {
+    std::string name, value;
+    bool inValue = false;
+    for (char c : entry) {
+      if (c == '=') {
+        inValue = true;
+        continue;
+      }
+      (inValue ? value : name) += dos::UpCase(c);
+    }
+    if (name == "GTPATH") config.gtPath = value.substr(0, kTextCapacity);
+  }
+  if (!config.gtPath.empty()) EnsureBackslash(config.gtPath);
+}
+
+std::string ParseCnfPath(const std::string& line, std::size_t originalLength) {
+  std::string text = line;
+  for (std::size_t i = 2; i < text.size(); ++i) text[i] = dos::UpCase(text[i]);
+  std::size_t end = originalLength < text.size() ? originalLength : text.size();
+  std::size_t start = 3;
+  while (start < end && !(text[start] >= 'A' && text[start] <= 'Z')) ++start;
+  std::string path;
+  for (std::size_t i = start; i < end; ++i)
+    if (text[i] != ' ') path += text[i];
+  EnsureBackslash(path);
+  return path;
+}
+
+bool ReadGtCnf() {
+  HostConfig& h = config;
+  FindGtPath();
+  if (h.gtPath.empty()) {
+    dos::WriteLn(" error -- gtpath not found in envirment ");
+    return false;
+  }
+  std::string file = h.gtPath + "gt.cnf";
+  if (!FileExists(file)) {
+    dos::WriteLn("error -- " + file + " not found ");
+    return false;
+  }
+  bool lanPathSeen = false, lanNodeValid = false, bbSeen = false;
+  dos::TextReader in(file, "ReadGtCnf");
+  while (!in.Eof()) {
+    std::string line = in.ReadLine(kTextCapacity);
+    std::size_t length = line.size();
+    line = (line + "      ").substr(0, kTextCapacity);
+    std::string key = line.substr(0, 3);
+    char fourth = line.size() > 3 ? line[3] : ' ';
+    if (key == "SM=") {
+      h.sysopMsgPath = ParseCnfPath(line, length);
+      h.sysopMsgFound = true;
+    } else if (key == "DD=") {
+      h.defaultFilePath = ParseCnfPath(line, length);
+      h.defaultFileFound = true;
+    } else if (key == "LO=") {
+      h.logPath = ParseCnfPath(line, length);
+      h.logFound = true;
+    } else if (key == "MP=") {
+      h.defaultMsgPath = ParseCnfPath(line, length);
+      h.defaultMsgFound = true;
+    } else if (key == "BB=") {
+      h.altBbsPath = ParseCnfPath(line, length);
+      h.altBbsFound = true;
+      bbSeen = true;
+    } else if (key == "CM=") {
+      int digit = fourth - '0';
+      h.comPortValid = digit >= 1 && digit <= 4;
+      h.comPort = static_cast<std::int16_t>(h.comPortValid ? digit : 1);
+    } else if (key == "LN=") {
+      if (fourth == ' ') {
+        dos::WriteLn(" LN= shows no lan present ");
+        lanPathSeen = true;
+        lanNodeValid = true;
+        h.lanNode = 0;
+        h.lanPath = h.gtPath;
+        h.noLan = true;
+      } else {
+        int digit = fourth - '0';
+        lanNodeValid = digit >= 0 && digit <= 9;
+        if (lanNodeValid) {
+          h.lanNode = static_cast<std::int16_t>(digit);
+        } else {
+          dos::WriteLn(" invalid node number found ");
+          h.lanNode = -1;
+        }
+      }
+    } else if (key == "LR=") {
+      lanPathSeen = true;
+      if (fourth == ' ') {
+        dos::WriteLn(" LR= indicates no lan present ");
+        h.lanPath = h.gtPath;
+        h.noLan = true;
+      } else {
+        h.lanPath = ParseCnfPath(line, length);
+      }
+    }
+    // The host's own order: these five end the reading.
+    if (lanPathSeen && lanNodeValid && h.sysopMsgFound && h.defaultFileFound && bbSeen) break;
+  }
+  in.Close();
+  if (!lanPathSeen) dos::WriteLn(" lan path not found in gt.cnf ");
+  if (!lanNodeValid) dos::WriteLn(" lan pid number not found in gt.cnf");
+  if (!h.sysopMsgFound) dos::WriteLn(" Sysop message path not found ");
+  if (!h.defaultFileFound) dos::WriteLn(" Default file path not found ");
+  if (!h.logFound) dos::WriteLn(" log path not found ");
+  if (!h.comPortValid) dos::WriteLn(" Com. port number not found ");
+  if (!h.defaultMsgFound) dos::WriteLn(" default message path not found ");
+  if (!bbSeen) dos::WriteLn(" alternate bbs/cbs area entry not found ");
+  return lanPathSeen && lanNodeValid && h.sysopMsgFound && h.defaultFileFound && h.logFound &&
+         h.comPortValid && h.defaultMsgFound && bbSeen;
+}
+
+void LoadSysopName() {
+  std::string file = config.gtPath + "sysop.bbs";
+  if (!FileExists(file)) return;
+  dos::TextReader in(file, "LoadSysopName");
+  if (!in.Eof()) in.ReadLine(kTextCapacity);
+  if (!in.Eof()) in.ReadLine(kTextCapacity);
+  std::string third;
+  if (!in.Eof()) third = in.ReadLine(kTextCapacity);
+  in.Close();
+  if (third.empty()) return;
+  std::string name;
+  for (char c : third)
+    if (c != '"') name += c;
+  config.sysopName = name;
+}
+
+void LoadHostConfig() {
+  HostConfig& h = config;
+  if (!ReadGtCnf()) {
+    dos::WriteLn();
+    dos::WriteLn(" **************** ERROR **************** ");
+    dos::WriteLn("  your gt.cnf file is corrupted ");
+    dos::WriteLn("  or your gtpath is set wrong in DOS ");
+    dos::WriteLn("  please fix it so the program can run");
+    dos::WriteLn(" *************************************** ");
+    dos::WriteLn();
+    dos::Halt(3);
+  }
+  LoadSysopName();
+
+  if (!FileExists(h.gtPath + "schedule.bbs")) {
+    dos::WriteLn(" ******************** ERROR ***************** ");
+    dos::WriteLn(" schedule.bbs not found, program halted ");
+    dos::Halt(2);
+  }
+  ReadSchedule();
+  if (h.boardNet < 0 || h.boardNode < 0) {
+    dos::WriteLn(" ***************** ERROR **************** ");
+    dos::WriteLn(" net and node not found in schedule.bbs -- program halted");
+    dos::Halt(2);
+  }
+
+  std::string gtmdir = h.gtPath + "gtmdir.bbs";
+  if (!FileExists(gtmdir)) {
+    gtmdir.clear();
+    if (h.altBbsFound && FileExists(h.altBbsPath + "gtmdir.bbs")) gtmdir = h.altBbsPath + "gtmdir.bbs";
+  }
+  if (gtmdir.empty()) {
+    dos::WriteLn(" ************************* ERROR ****************");
+    dos::WriteLn("error --- gtmdir.bbs not found ");
+    dos::Halt(2);
+  }
+  ReadGtmdir(gtmdir);
+  if (h.netMailPath.empty()) {
+    dos::WriteLn(" ************************* ERROR ****************");
+    dos::WriteLn(" error --- net mail area definition not found in gtmdir.bbs ");
+    dos::Halt(2);
+  }
+}
+
+}  // namespace host
