@@ -1,0 +1,132 @@
+#include "linkstat/netlog.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/files.h"
+#include "dos/text.h"
+#include "hostlib/helpers.h"
+#include "hostlib/hostconfig.h"
+#include "linkstat/numtext.h"
+
+namespace linkstat {
+
+namespace {
+
+constexpr std::size_t kLogLineCapacity = 250;
+constexpr int kNodeLimit = 999;
+
+// The node table with an index by key, so that a long log costs one lookup
+// per line rather than a walk of the table.
+class ConnectCounter {
+ public:
+  explicit ConnectCounter(LinkRun& run) : run_(run) {
+    ReportState& s = run_.state;
+    for (int i = 1; i <= s.nodeCount; ++i) positions_[s.nodes(i)].push_back(i);
+    const int remainder = ((run_.Today % 8) + 8) % 8;
+    bit_ = static_cast<std::uint8_t>(1u << remainder);
+  }
+
+  void CountConnect(std::string_view netText, std::string_view nodeText, std::string_view line) {
+    ReportState& s = run_.state;
+    s.logResumeLine = dos::Cut(line, state::kLogResumeLineCapacity);
+    long net = 0, node = 0;
+    const bool valid = TextToNumber(netText, net) && TextToNumber(nodeText, node) && net > 0 &&
+                       net < 1000 && node >= 0 && node < 1000;
+    if (!valid) {
+      dos::WriteLn(" error in gtnet.log " + std::string(netText) + "/" + std::string(nodeText));
+      return;
+    }
+    const std::int32_t key =
+        host::NetNodeKey(static_cast<std::int16_t>(net), static_cast<std::int16_t>(node));
+    auto found = positions_.find(key);
+    if (found != positions_.end()) {
+      for (int i : found->second) {
+        if ((s.nodeDays(i) & bit_) == 0) ++connects_;
+        s.nodeDays(i) = static_cast<std::uint8_t>(s.nodeDays(i) | bit_);
+      }
+      return;
+    }
+    ++connects_;
+    ++s.nodeCount;
+    s.nodes(s.nodeCount) = key;
+    s.nodeDays(s.nodeCount) = bit_;
+    positions_[key].push_back(s.nodeCount);
+    if (s.nodeCount > kNodeLimit) {
+      dos::WriteLn(" sorry, the program can only handle " + std::to_string(kNodeLimit) +
+                   " connects ");
+      FatalStop(run_, " more than 1000 connects  ( boy are you busy !!! ) ");
+    }
+  }
+
+  std::int16_t connects() const { return connects_; }
+
+ private:
+  LinkRun& run_;
+  std::unordered_map<std::int32_t, std::vector<int>> positions_;
+  std::uint8_t bit_ = 1;
+  std::int16_t connects_ = 0;
+};
+
+// A counted line is remembered cut to its field's capacity, so it is found
+// again by its first characters.
+bool IsResumeLine(const std::string& line, const std::string& resume) {
+  if (line.size() < resume.size()) return false;
+  for (std::size_t i : {0u, 1u, 3u, 4u})
+    if (i < resume.size() && line[i] != resume[i]) return false;
+  return std::string_view(line).substr(0, state::kLogResumeLineCapacity) == resume;
+}
+
+}  // namespace
+
+void ScanNetworkLog(LinkRun& run) {
+  ReportState& s = run.state;
+  const dos::DateTime now = dos::Now();
+  const std::string path = host::Host().gtPath + "gtnet.log";
+  if (!host::FileExists(path)) {
+    dos::WriteLn(" gtnet.log not found -- program halted ");
+    FatalStop(run, " gtnet.log not found -- may be you just re-started it ");
+  }
+  std::optional<dos::TextReader> log;
+  log.emplace(path, "ScanNetworkLog");
+  log->ReadLine(kLogLineCapacity);
+  const std::string identity = log->ReadLine(kLogLineCapacity);
+  const std::string storedIdentity = dos::Cut(identity, state::kLogIdentityCapacity);
+
+  if (storedIdentity == s.logIdentity && !s.logResumeLine.empty()) {
+    bool found = false;
+    while (!found && !log->Eof()) found = IsResumeLine(log->ReadLine(kLogLineCapacity), s.logResumeLine);
+    if (!found) {
+      dos::WriteLn(" gtnet.log has been corrupted ");
+      s.logIdentity.clear();
+      s.logResumeLine.clear();
+      SaveReportState(run);
+      log->Close();
+      log.emplace(path, "ScanNetworkLog");
+    }
+  } else {
+    s.logIdentity = storedIdentity;
+  }
+
+  ConnectCounter counter(run);
+  while (!log->Eof()) {
+    const std::string line = log->ReadLine(kLogLineCapacity);
+    long month = 0, day = 0;
+    if (!TextToNumber(dos::Copy(line, 1, 2), month) || month != now.month) continue;
+    if (!TextToNumber(dos::Copy(line, 4, 2), day) || day + 8 <= now.day) continue;
+    const std::string kind = dos::Copy(line, 17, 5);
+    if (kind == "HOST ")
+      counter.CountConnect(dos::Copy(line, 26, 3), dos::Copy(line, 30, 3), line);
+    else if (kind == "ACCEP")
+      counter.CountConnect(dos::Copy(line, 28, 3), dos::Copy(line, 32, 3), line);
+  }
+  log->Close();
+  if (!run.quietMode)
+    dos::WriteLn(" found " + std::to_string(counter.connects()) + " connects to other net/nodes ");
+}
+
+}  // namespace linkstat

@@ -1,0 +1,55 @@
+#include "linkstat/run.h"
+
+#include <string>
+
+#include "dos/console.h"
+#include "dos/error.h"
+#include "hostlib/consolidation.h"
+#include "hostlib/messages.h"
+#include "linkstat/fbags.h"
+
+namespace linkstat {
+
+void FatalStop(LinkRun& run, std::string_view text) {
+  dos::WriteLn();
+  dos::WriteLn(" ******************* ERROR *****************");
+  dos::WriteLn("         No report sent/data taken ");
+  dos::WriteLn("  please fix this so the program can run ");
+  dos::WriteLn(" *******************************************");
+  dos::WriteLn();
+  if (run.stateLoaded && run.state.messageOnError &&
+      host::SendSysopMessage("Linkstat.exe ", "Routing Report")) {
+    for (std::string_view line :
+         {std::string_view("  "), std::string_view(" There has been an error running linkstat.exe. "),
+          std::string_view(" This error is keeping the program from running properly."),
+          std::string_view("  "), std::string_view(" The error found was : "), std::string_view()})
+      host::MessageText(line);
+    host::MessageText(text);
+    for (std::string_view line :
+         {std::string_view("  "),
+          std::string_view(
+              " When linkstat runs more error diagnostic information is shown on the screen."),
+          std::string_view("  "), std::string_view("  "),
+          std::string_view(" If you need more help please let me know ."), std::string_view("  "),
+          std::string_view(" Ask your report collector's sysop by netmail for help."),
+          std::string_view("  "), BannerText})
+      host::MessageText(line);
+    host::EndMessage();
+  }
+  dos::Halt(1);
+}
+
+void StartRun(LinkRun& run) {
+  LoadReportState(run);
+  host::ConsolidationTable& table = host::Consolidation();
+  table.consolidationPath = std::string(1, run.state.netmailDrive) + ":" + table.consolidationPath;
+  TakeFBagInventory(run);
+}
+
+int FindFBag(const LinkRun& run, std::int32_t echo) {
+  for (int i = 1; i <= run.fbagCount; ++i)
+    if (run.fbagEchoes(i) == echo) return i;
+  return 0;
+}
+
+}  // namespace linkstat
