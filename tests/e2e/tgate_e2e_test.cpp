@@ -1,0 +1,100 @@
+// tgate against the system clock as libfaketime sets it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string kBanner = "\n Time gate ver 0.1 8/11/90 \n\n";
+
+std::string Selected(const std::string& value) {
+  return "\n selected parameter value is " + value + " \n\n";
+}
+
+struct GateCase {
+  const char* time;
+  std::vector<std::string> args;
+  std::string out;  // after the banner
+  int exitCode;
+  const char* yearShift = nullptr;
+};
+
+TEST(TgateE2e, EdgeCases) {
+  const std::vector<GateCase> cases = {
+      {"1991-03-04 14:05:09", {"h"}, Selected("14") + " exit = 14 \n", 14},
+      {"1991-03-04 14:05:09", {"h", "g", "12"}, Selected("14") + " exit = 1 \n", 1},
+      {"1991-03-04 14:05:09", {"h", "l", "12"}, Selected("14") + " exit = 0 \n", 0},
+      {"1991-03-04 14:05:09", {"h", "e", "14"}, Selected("14") + " exit = 1 \n", 1},
+      {"1991-03-04 14:05:09", {"h", "g"}, Selected("14") + " exit = 14 \n", 14},
+      {"1991-03-04 14:05:09", {"h", "x", "5"},
+       Selected("14") + " control not recognized \n exit = 14 \n", 14},
+      {"1991-03-04 14:05:09", {"H"},
+       " parameter not recognized \n" + Selected("200") + " exit = 200 \n", 200},
+      {"1991-03-04 14:05:09", {"H", "g", "5"},
+       " parameter not recognized \n" + Selected("200") + " exit = 1 \n", 1},
+      {"1991-03-04 14:05:09", {"y"}, Selected("1991") + " exit = 1 \n", 1},
+      {"1991-03-04 14:05:09", {"y", "e", "1991"}, Selected("1991") + " exit = 1 \n", 1},
+      {"1991-03-04 14:05:09", {"y", "e", "1"}, Selected("1991") + " exit = 0 \n", 0},
+      {"1991-03-04 14:05:09", {"s"}, Selected("9") + " exit = 9 \n", 9},
+      {"1991-03-04 14:05:09", {"m"}, Selected("5") + " exit = 5 \n", 5},
+      {"1991-03-04 14:05:09", {"d"}, Selected("4") + " exit = 4 \n", 4},
+      {"1991-03-04 14:05:09", {"n"}, Selected("3") + " exit = 3 \n", 3},
+      {"1991-03-04 14:05:09", {"w"}, Selected("1") + " exit = 1 \n", 1},
+      {"1991-03-10 00:00:00", {"w", "e", "0"}, Selected("0") + " exit = 1 \n", 1},  // Sunday
+      {"1985-06-01 08:00:00", {"y"}, Selected("1985") + " exit = -5 \n", 251},
+      {"2026-12-22 01:30:00", {"y"}, Selected("2026") + " exit = 36 \n", 36},
+      // 2280 - 1990 = 290: the exit code keeps the low eight bits.
+      {"2280-01-01 00:00:00", {"y"}, Selected("2280") + " exit = 290 \n", 34},
+      {"2019-03-04 14:05:09", {"y"}, Selected("1991") + " exit = 1 \n", 1, "-28"},
+      {"2019-03-04 14:05:09", {"w"}, Selected("1") + " exit = 1 \n", 1, "-28"},
+  };
+  for (const auto& c : cases) {
+    e2e::BoardTree tree;
+    e2e::RunOptions o;
+    o.args = c.args;
+    o.fakeTime = c.time;
+    if (c.yearShift) o.env["DOS_YEAR_SHIFT"] = c.yearShift;
+    auto r = e2e::Run(tree, "tgate", o);
+    std::string what = std::string(c.time) + " " + (c.args.empty() ? "" : c.args[0]) +
+                       (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(r.out, kBanner + c.out) << what;
+    EXPECT_EQ(r.exitCode, c.exitCode) << what;
+  }
+}
+
+TEST(TgateE2e, UsageWithoutArguments) {
+  e2e::BoardTree tree;
+  auto r = e2e::Run(tree, "tgate");
+  EXPECT_EQ(r.out, kBanner +
+                       " command line parameters are: \n"
+                       " S - second            M - minute        H - hour \n"
+                       " D - day of month      N - month         Y - year (1990=0)\n"
+                       " W - day of week (0-6)  \n"
+                       "\n"
+                       " optional controls are: \n"
+                       " E - equal             G - greater       L - less \n"
+                       "\n"
+                       " optional number may be any integer \n"
+                       " with a control exit = 1 if condition is true \n"
+                       " without a control exit = current date/time \n"
+                       " syntax : tgate parameter (control number) \n"
+                       "\n"
+                       " exit = 200 \n");
+  EXPECT_EQ(r.exitCode, 200);
+}
+
+TEST(TgateE2e, BadYearShiftIsAConfigurationFault) {
+  e2e::BoardTree tree;
+  e2e::RunOptions o;
+  o.args = {"h"};
+  o.env["DOS_YEAR_SHIFT"] = "100";
+  auto r = e2e::Run(tree, "tgate", o);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.out.find("DOS_YEAR_SHIFT"), std::string::npos) << r.out;
+}
+
+}  // namespace
