@@ -1,14 +1,127 @@
 #include "linkstat/daily.h"
 
+#include <string>
+
+#include "dos/console.h"
+#include "hostlib/messages.h"
+#include "linkstat/fbags.h"
+#include "linkstat/netlog.h"
+#include "linkstat/notices.h"
+#include "linkstat/reportfile.h"
+#include "linkstat/routing.h"
+#include "linkstat/run.h"
+#include "linkstat/state.h"
+#include "linkstat/tables.h"
+
 namespace linkstat {
 
-void WorkR(LinkRun&) {}
-void WorkU(LinkRun&) {}
-void WorkF(LinkRun&) {}
-void SeedIfPending(LinkRun&) {}
-void DailyCollection(LinkRun&) {}
-void WeeklyReport(LinkRun&) {}
-void DailyLocalUpdate(LinkRun&) {}
-void SendSummaryMessage(LinkRun&) {}
+void WorkR(LinkRun& run) {
+  const ReportFileNames names = FormReportFileNames();
+  SeedIfPending(run);
+  DailyCollection(run);
+  if (run.reportDay) {
+    WeeklyReport(run, names);
+    SendSummaryMessage(run);
+  }
+  run.state.lastRunDay = run.Today;
+  SaveReportState(run);
+}
+
+void WorkU(LinkRun& run) {
+  const ReportFileNames names = FormReportFileNames();
+  SeedIfPending(run);
+  DailyCollection(run);
+  if (run.reportDay)
+    WeeklyReport(run, names);
+  else
+    DailyLocalUpdate(run, names);
+  run.state.lastRunDay = run.Today;
+  SaveReportState(run);
+}
+
+void WorkF(LinkRun& run) {
+  const ReportFileNames names = FormReportFileNames();
+  SeedIfPending(run);
+  DailyCollection(run);
+  WeeklyReport(run, names);
+  SendSummaryMessage(run);
+  SaveReportState(run);
+}
+
+void SeedIfPending(LinkRun& run) {
+  ReportState& s = run.state;
+  if (s.seedPending == 0) return;
+  run.quietMode = true;
+  dos::WriteLn(" seeding empty data file ");
+  ParseRoutingFile(run);
+  run.sponsorCount = 0;
+  for (std::int16_t i = 1; i <= run.fbagCount; ++i) {
+    s.echoes(i) = run.fbagEchoes(i);
+    s.echoSources(i) = NoSource;
+  }
+  s.echoCount = run.fbagCount;
+  s.seedPending = 0;
+  run.fbagCount = 0;
+  run.quietMode = false;
+}
+
+void DailyCollection(LinkRun& run) {
+  SendChangeNotices(run);
+  ScanNetworkLog(run);
+  ParseRoutingFile(run);
+  BuildSendTable(run);
+  AddSendNodes(run);
+  PruneEchoes(run);
+  AddNewEchoes(run);
+}
+
+void WeeklyReport(LinkRun& run, const ReportFileNames& names) {
+  dos::WriteLn(" today is the day -- run the report ");
+  ReportTables tables;
+  PrepareReport(run, tables);
+  ReportState& s = run.state;
+  if (s.localNet != 0) {
+    dos::WriteLn();
+    dos::WriteLn(" send out local report ");
+    dos::WriteLn();
+    WriteReportFile(run, tables, names.local);
+    ArchiveIntoBag(run, s.localNet, s.localNode, ReportFilePath(run, names.local));
+  }
+  // The week's sorted tables reach the disk before the national filter
+  // thins them out in memory.
+  SaveReportState(run);
+  NationalFilter(run, tables);
+  dos::WriteLn();
+  dos::WriteLn(" send out national report ");
+  dos::WriteLn();
+  CountPerNode(run, tables, false);
+  WriteReportFile(run, tables, names.national);
+  ArchiveIntoBag(run, run.state.nationalNet, run.state.nationalNode,
+                 ReportFilePath(run, names.national));
+  LoadReportState(run);
+  ClearNodeTable(run.state);
+}
+
+void DailyLocalUpdate(LinkRun& run, const ReportFileNames& names) {
+  ReportTables tables;
+  PrepareReport(run, tables);
+  WriteReportFile(run, tables, names.local);
+}
+
+void SendSummaryMessage(LinkRun& run) {
+  if (!run.state.messageOnError) return;
+  if (!host::SendSysopMessage("Linkstat.exe ", "Routing Report")) return;
+  auto n = [&](int position) { return std::to_string(run.RunSummary(position)); };
+  host::MessageText("");
+  host::MessageText(" You sponsor " + n(kSummarySponsored) + " echos.");
+  host::MessageText(" You have " + n(kSummaryNoSource) + " echos with no source listed in routing.bbs.");
+  host::MessageText(" There are " + n(kSummaryFBags) + " echos with F bags on your board.");
+  host::MessageText(" There are " + n(kSummaryReportEchoes) +
+                    " echos on your board with F bags and valid accepts.");
+  host::MessageText(" There are " + n(kSummaryRoutingEchoes) + " echos in your routing file");
+  host::MessageText(" " + n(kSummaryReportNodes) + " nodes connect with you for mail.");
+  host::MessageText("");
+  host::EndMessage();
+}
 
 }  // namespace linkstat

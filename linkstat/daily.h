@@ -6,6 +6,7 @@
 namespace linkstat {
 
 struct LinkRun;
+struct ReportFileNames;
 
 // R: collection every day; on the report day the weekly report and the
 // summary message; lastRunDay := Today; save.
@@ -19,8 +20,10 @@ void WorkF(LinkRun& run);
 // The steps, in the order the commands run them.
 void SeedIfPending(LinkRun& run);
 void DailyCollection(LinkRun& run);
-void WeeklyReport(LinkRun& run);
-void DailyLocalUpdate(LinkRun& run);
+// Both report files and their bags, then a new week (empty node table).
+void WeeklyReport(LinkRun& run, const ReportFileNames& names);
+// The local report file alone, not archived.
+void DailyLocalUpdate(LinkRun& run, const ReportFileNames& names);
 void SendSummaryMessage(LinkRun& run);
 
 }  // namespace linkstat

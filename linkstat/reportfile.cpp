@@ -1,0 +1,73 @@
+#include "linkstat/reportfile.h"
+
+#include <bit>
+
+#include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/files.h"
+#include "hostlib/helpers.h"
+#include "hostlib/hostconfig.h"
+#include "hostlib/launcher.h"
+#include "linkstat/reportformat.h"
+
+namespace linkstat {
+
+ReportFileNames FormReportFileNames() {
+  const host::HostConfig& h = host::Host();
+  const std::string base = "AG" + host::PadNumber(h.boardNet, 3) + host::PadNumber(h.boardNode, 3);
+  return {base + ".lll", base + ".rrr"};
+}
+
+std::string ReportFilePath(const LinkRun& run, const std::string& name) {
+  return std::string(1, run.state.netmailDrive) + ":\\mailout\\fileout\\" + name;
+}
+
+dos::Bytes EncodeReportFile(const LinkRun& run, const ReportTables& t, std::uint32_t stamp) {
+  const ReportState& s = run.state;
+  const host::HostConfig& h = host::Host();
+  dos::Bytes out;
+  report::AppendItem(out, {static_cast<std::int32_t>(stamp), report::kCodeStamp});
+  report::AppendItem(out, {host::NetNodeKey(h.boardNet, h.boardNode), report::kCodeBoard});
+  report::AppendItem(out, {s.nodeCount, report::kCodeCount});
+  for (std::int16_t i = 1; i <= s.nodeCount; ++i)
+    report::AppendNodeRecord(out, {s.nodes(i), static_cast<std::uint8_t>(std::popcount(s.nodeDays(i))),
+                                   t.nodeSourceCount(i), t.nodeSendCount(i)});
+  report::AppendItem(out, {s.echoCount, report::kCodeCount});
+  for (std::int16_t i = 1; i <= s.echoCount; ++i)
+    report::AppendEchoRecord(out, {s.echoes(i), t.echoStatus(i)});
+  for (std::int16_t i = 1; i <= t.sendListCount; ++i) report::AppendSendRecord(out, t.sendList(i));
+  return out;
+}
+
+void WriteReportFile(LinkRun& run, const ReportTables& t, const std::string& name) {
+  dos::FileRewrite file(ReportFilePath(run, name), "WriteReportFile");
+  const dos::Bytes bytes = EncodeReportFile(run, t, dos::PackStamp(dos::Now()));
+  dos::WriteLn(" putting data in file for " + std::to_string(run.state.nodeCount) + " nodes ");
+  run.RunSummary(kSummaryReportNodes) = run.state.nodeCount;
+  dos::WriteLn(" putting data in file for " + std::to_string(run.state.echoCount) + " echos ");
+  run.RunSummary(kSummaryReportEchoes) = run.state.echoCount;
+  file.Write(bytes);
+  file.Commit();
+  dos::WriteLn(" file written -- ok ");
+}
+
+std::string BagName(const LinkRun& run, std::int16_t net, std::int16_t node) {
+  return std::string(1, run.state.netmailDrive) + ":\\mailout\\B0001" + host::PadNumber(node, 3) +
+         "." + host::PadNumber(net, 3);
+}
+
+std::string ChooseArchiver(const std::string& bag) {
+  if (!host::FileExists(bag)) return "pkzip";
+  dos::RecordFile file(bag, dos::RecordFile::Mode::ReadOnly, "ArchiveIntoBag");
+  std::uint8_t first = 0;
+  file.ReadAt(0, &first, 1);
+  file.Close();
+  return first == 'P' ? "pkzip" : "pkarc";
+}
+
+void ArchiveIntoBag(LinkRun& run, std::int16_t net, std::int16_t node, const std::string& filePath) {
+  const std::string bag = BagName(run, net, node);
+  host::RunFromPath(ChooseArchiver(bag), bag + " " + filePath);
+}
+
+}  // namespace linkstat
