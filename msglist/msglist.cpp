@@ -1,0 +1,100 @@
+#include "msglist/msglist.h"
+
+#include <cstdint>
+
+#include "dos/console.h"
+#include "dos/drives.h"
+#include "dos/files.h"
+#include "hostlib/helpers.h"
+#include "hostlib/messages.h"
+#include "msglist/msgtext.h"
+
+namespace msglist {
+
+namespace {
+
+constexpr int kUsage = 1;
+constexpr int kNoMessageCtl = 2;
+
+std::string NetNodeText(int net, int node) {
+  return host::PadNumber(net, 3) + "/" + host::PadNumber(node, 3);
+}
+
+void ListText(const std::string& areaDir, std::int16_t number) {
+  dos::WriteLn("  Text:");
+  if (number < 1) {
+    dos::WriteLn("    (no text: the message number is not valid)");
+    return;
+  }
+  const std::string fileName = host::MessageFileName(number);
+  const TextFound found =
+      ReadMessageText(areaDir + fileName, host::MessageSlot(number), [](const std::string& line) {
+        dos::WriteLn(line.empty() ? std::string() : "    " + Printable(line));
+      });
+  if (found == TextFound::kNoFile) dos::WriteLn("    (text file " + fileName + " not found)");
+  if (found == TextFound::kNoSlot) dos::WriteLn("    (no text in " + fileName + ")");
+}
+
+void ListMessage(const std::string& areaDir, const host::MessageRecord& record) {
+  const host::MessageHeader h = host::DecodeMessageHeader(record.data());
+  dos::WriteLn("Message " + std::to_string(h.number));
+  dos::WriteLn("  From:     " + Printable(h.from));
+  dos::WriteLn("  To:       " + Printable(h.to));
+  dos::WriteLn("  Subject:  " + Printable(h.subject));
+  dos::WriteLn("  Date:     " + Printable(h.date) + " " + Printable(h.time));
+  dos::WriteLn("  Net/node: " + NetNodeText(h.destNet, h.destNode));
+  ListText(areaDir, h.number);
+  dos::WriteLn();
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) c = '.';
+  }
+  return shown;
+}
+
+int ListArea(std::string_view area) {
+  std::string areaDir(area);
+  if (areaDir.empty() || (areaDir.back() != '\\' && areaDir.back() != '/')) areaDir += '\\';
+  const std::string ctlPath = areaDir + "message.ctl";
+  const dos::ResolvedPath ctl = dos::ResolvePath(ctlPath);
+  if (ctl.error != 0 || !ctl.exists || ctl.isDirectory) {
+    dos::WriteLn("msglist: " + ctlPath + " not found");
+    return kNoMessageCtl;
+  }
+
+  dos::WriteLn("Message area " + areaDir);
+  dos::WriteLn();
+  dos::RecordFile file(ctlPath, dos::RecordFile::Mode::ReadOnly, "ListArea");
+  const std::uint64_t size = file.Size();
+  const std::uint64_t count = size / host::msghdr::kSize;
+  host::MessageRecord record{};
+  for (std::uint64_t i = 0; i < count; ++i) {
+    file.ReadAt(i * host::msghdr::kSize, record.data(), record.size());
+    ListMessage(areaDir, record);
+  }
+  file.Close();
+
+  if (const std::uint64_t rest = size % host::msghdr::kSize; rest != 0)
+    dos::WriteLn("message.ctl ends with " + std::to_string(rest) +
+                 " bytes that are not a whole record");
+  dos::WriteLn(count == 1 ? std::string("1 message") : std::to_string(count) + " messages");
+  return 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    dos::WriteLn("usage: msglist AREA");
+    dos::WriteLn("  lists every message of a host message area, for example:");
+    dos::WriteLn("  msglist C:\\GT\\MSGS\\");
+    return kUsage;
+  }
+  return ListArea(args[0]);
+}
+
+}  // namespace msglist
