@@ -1,0 +1,91 @@
+// Fakes of the layer's clock, console and disk query for unit tests, and a
+// scratch drive tree.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/disk.h"
+
+namespace dos::testing {
+
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(DateTime now = {}) : now_(now) { SetClock(this); }
+  ~FakeClock() override { SetClock(nullptr); }
+  DateTime Now() override { return now_; }
+  // A date and time; the day of the week follows from the date.
+  void Set(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    now_ = DateTime{year, month, day, DayOfWeek(year, month, day), hour, minute, second, 0};
+  }
+
+ private:
+  DateTime now_;
+};
+
+// Input is consumed line by line; everything written is kept in output.
+class FakeConsole : public Console {
+ public:
+  explicit FakeConsole(std::string input = {}) : input_(std::move(input)) { SetConsole(this); }
+  ~FakeConsole() override { SetConsole(nullptr); }
+  void Write(std::string_view bytes) override { output.append(bytes); }
+  void Flush() override {}
+  bool ReadLine(std::string& line) override {
+    line.clear();
+    if (pos_ >= input_.size()) return false;
+    std::size_t end = input_.find('\n', pos_);
+    if (end == std::string::npos) end = input_.size();
+    line = input_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+  bool KeyWaiting() override { return pos_ < input_.size(); }
+  int ReadKey() override {
+    return pos_ < input_.size() ? static_cast<unsigned char>(input_[pos_++]) : 26;
+  }
+  std::string output;
+
+ private:
+  std::string input_;
+  std::size_t pos_ = 0;
+};
+
+class FakeDiskQuery : public DiskQuery {
+ public:
+  FakeDiskQuery() { SetDiskQuery(this); }
+  ~FakeDiskQuery() override { SetDiskQuery(nullptr); }
+  std::optional<std::uint64_t> FreeBytes(char drive) override {
+    auto it = free.find(drive);
+    if (it == free.end()) return std::nullopt;
+    return it->second;
+  }
+  std::map<char, std::uint64_t> free;
+};
+
+// A temporary directory holding one folder per drive, mapped with
+// DOS_DRIVE_x while the object lives; the working directory is the C: root.
+class ScratchDrives {
+ public:
+  explicit ScratchDrives(const std::string& letters = "C");
+  ~ScratchDrives();
+  ScratchDrives(const ScratchDrives&) = delete;
+  ScratchDrives& operator=(const ScratchDrives&) = delete;
+  // The Linux path of a drive's folder, or of a path below it ("GT/gt.cnf").
+  std::string Path(char drive, const std::string& rel = {}) const;
+  void Write(char drive, const std::string& rel, const std::string& bytes) const;
+  std::string Read(char drive, const std::string& rel) const;
+  bool Exists(char drive, const std::string& rel) const;
+  void MakeDir(char drive, const std::string& rel) const;
+
+ private:
+  std::string root_;
+  std::string oldCwd_;
+  std::string letters_;
+};
+
+}  // namespace dos::testing

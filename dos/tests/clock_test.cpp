@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "dos/clock.h"
+#include "dos/error.h"
+#include "dos/table.h"
+
+namespace {
+
+TEST(Clock, DayOfWeekOfKnownDates) {
+  struct Case {
+    int y, m, d, dow;
+  } cases[] = {
+      {1987, 1, 1, 4},   // day 0 of the net mail days, a Thursday
+      {2000, 2, 29, 2},  // leap day of a century year
+      {2000, 3, 1, 3},  {1998, 12, 31, 4}, {2026, 12, 22, 2}, {1900, 1, 1, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::DayOfWeek(c.y, c.m, c.d), c.dow) << c.y << "-" << c.m;
+}
+
+TEST(Clock, PackedStampMatchesDosLayout) {
+  dos::DateTime dt{2005, 1, 5, 3, 9, 7, 31, 0};
+  std::uint32_t stamp = dos::PackStamp(dt);
+  // date: (25 << 9) | (1 << 5) | 5; time: (9 << 11) | (7 << 5) | 15
+  EXPECT_EQ(stamp >> 16, (25u << 9) | (1u << 5) | 5u);
+  EXPECT_EQ(stamp & 0xFFFF, (9u << 11) | (7u << 5) | 15u);
+  dos::DateTime back = dos::UnpackStamp(stamp);
+  EXPECT_EQ(back.year, 2005);
+  EXPECT_EQ(back.month, 1);
+  EXPECT_EQ(back.day, 5);
+  EXPECT_EQ(back.hour, 9);
+  EXPECT_EQ(back.minute, 7);
+  EXPECT_EQ(back.second, 30);  // two-second resolution
+}
+
+TEST(Clock, StampYearsOutsideDosRangeAreClamped) {
+  EXPECT_EQ(dos::UnpackStamp(dos::PackStamp({1970, 6, 1, 0, 0, 0, 0, 0})).year, 1980);
+  EXPECT_EQ(dos::UnpackStamp(dos::PackStamp({2200, 6, 1, 0, 0, 0, 0, 0})).year, 2107);
+}
+
+class YearShiftTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    unsetenv("DOS_YEAR_SHIFT");
+    dos::ResetYearShift();
+  }
+  void Use(const char* v) {
+    setenv("DOS_YEAR_SHIFT", v, 1);
+    dos::ResetYearShift();
+  }
+};
+
+TEST_F(YearShiftTest, AcceptsWholeNumbersFromMinus99To99) {
+  struct Case {
+    const char* text;
+    int shift;
+  } cases[] = {{"-28", -28}, {"0", 0}, {"99", 99}, {"-99", -99}, {"+5", 5}, {"", 0}};
+  for (const auto& c : cases) {
+    Use(c.text);
+    EXPECT_EQ(dos::YearShift(), c.shift) << c.text;
+  }
+}
+
+TEST_F(YearShiftTest, AnythingElseIsAConfigurationHalt) {
+  for (const char* bad : {"100", "-100", "x", "2.5", " 3", "--1", "+"}) {
+    Use(bad);
+    try {
+      dos::YearShift();
+      ADD_FAILURE() << bad;
+    } catch (const dos::RunError& e) {
+      EXPECT_TRUE(e.isHalt());
+      EXPECT_EQ(e.code(), 3);
+    }
+  }
+}
+
+TEST_F(YearShiftTest, StampsShiftOneWayAndBack) {
+  Use("-28");
+  std::uint32_t stamp = dos::PackStamp({1998, 12, 16, 0, 10, 0, 0, 0});
+  std::time_t t = dos::UnixTimeFromStamp(stamp);
+  std::tm local{};
+  localtime_r(&t, &local);
+  EXPECT_EQ(local.tm_year + 1900, 2026);  // true Linux time on disk
+  EXPECT_EQ(dos::StampFromUnixTime(t), stamp);
+}
+
+TEST(FixedTable, OneBasedAccessOutsideIsError201) {
+  dos::FixedTable<int, 3> table("TestTable", 7);
+  EXPECT_EQ(table(1), 7);
+  table(3) = 9;
+  EXPECT_EQ(table(3), 9);
+  for (long long bad : {0LL, 4LL, -1LL, 1000000LL}) {
+    try {
+      table(bad);
+      ADD_FAILURE() << bad;
+    } catch (const dos::RunError& e) {
+      EXPECT_EQ(e.code(), 201);
+      EXPECT_EQ(e.Report(), "Runtime error 201 at TestTable.");
+    }
+  }
+}
+
+}  // namespace

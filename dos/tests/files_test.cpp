@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "dos/clock.h"
+#include "dos/error.h"
+#include "dos/files.h"
+#include "dos/testing/fakes.h"
+
+namespace {
+
+using dos::testing::ScratchDrives;
+
+int ErrorCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const dos::RunError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+std::vector<std::string> ReadAll(const std::string& bytes, std::size_t capacity = 255) {
+  ScratchDrives drives("C");
+  drives.Write('C', "t.txt", bytes);
+  dos::TextReader in("C:\\T.TXT", "Test");
+  std::vector<std::string> lines;
+  while (!in.Eof()) lines.push_back(in.ReadLine(capacity));
+  return lines;
+}
+
+TEST(TextReader, LineEndsCtrlZAndCapacity) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ReadAll("a\r\nb\nc\rd"), (V{"a", "b", "c", "d"}));
+  EXPECT_EQ(ReadAll("a\r\n\r\n"), (V{"a", ""}));
+  EXPECT_EQ(ReadAll("a\r\r\nb"), (V{"a", "", "b"}));  // a lone CR ends a line too
+  EXPECT_EQ(ReadAll("one\x1Atwo\r\n"), (V{"one"}));  // Ctrl-Z ends the text
+  EXPECT_EQ(ReadAll("one\r\n\x1A"), (V{"one"}));
+  EXPECT_EQ(ReadAll(""), V{});
+  EXPECT_EQ(ReadAll("\x1A"), V{});
+  EXPECT_EQ(ReadAll("abcdef\r\nxy", 3), (V{"abc", "xy"}));  // the rest of a long line is skipped
+  EXPECT_EQ(ReadAll(std::string("n\0ul\xE9\xFF", 6)), (V{std::string("n\0ul\xE9\xFF", 6)}));
+  std::string huge(200000, 'x');
+  EXPECT_EQ(ReadAll(huge + "\nend", 250), (V{std::string(250, 'x'), "end"}));
+}
+
+TEST(TextReader, MissingFileAndDirectory) {
+  ScratchDrives drives("C");
+  drives.MakeDir('C', "dir");
+  EXPECT_EQ(ErrorCodeOf([] { dos::TextReader in("C:\\none.txt", "T"); }), dos::kFileNotFound);
+  EXPECT_EQ(ErrorCodeOf([] { dos::TextReader in("C:\\no\\x.txt", "T"); }), dos::kPathNotFound);
+  EXPECT_EQ(ErrorCodeOf([] { dos::TextReader in("C:\\dir", "T"); }), dos::kAccessDenied);
+}
+
+std::size_t EntriesIn(const std::string& dir) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(FileRewrite, ReplacesOnlyWhenCommitted) {
+  ScratchDrives drives("C");
+  drives.Write('C', "MAILOUT/gconsol.ctl", "old");
+  {
+    dos::FileRewrite out("C:\\MAILOUT\\GCONSOL.CTL", "Save");
+    out.Write("new");
+    out.WriteLine(" line");
+    EXPECT_EQ(drives.Read('C', "MAILOUT/gconsol.ctl"), "old");
+    out.Commit();
+  }
+  EXPECT_EQ(drives.Read('C', "MAILOUT/gconsol.ctl"), "new line\r\n");
+  {
+    dos::FileRewrite out("C:\\MAILOUT\\GCONSOL.CTL", "Save");
+    out.Write("half");
+  }  // a stop half way
+  EXPECT_EQ(drives.Read('C', "MAILOUT/gconsol.ctl"), "new line\r\n");
+  EXPECT_EQ(EntriesIn(drives.Path('C', "MAILOUT")), 1u);  // no temporary left behind
+  EXPECT_EQ(ErrorCodeOf([] { dos::FileRewrite out("C:\\NODIR\\x", "Save"); }), dos::kPathNotFound);
+  EXPECT_EQ(ErrorCodeOf([] { dos::FileRewrite out("C:\\MAILOUT", "Save"); }), dos::kAccessDenied);
+}
+
+TEST(FileRewrite, KeepsTheModeOfTheFileItReplaces) {
+  ScratchDrives drives("C");
+  drives.Write('C', "f", "1");
+  chmod(drives.Path('C', "f").c_str(), 0640);
+  dos::FileRewrite out("C:\\F", "Save");
+  out.Write("2");
+  out.Commit();
+  struct stat st {};
+  ASSERT_EQ(stat(drives.Path('C', "f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(AppendAndRecordFiles, AppendInPlaceAndPositionedAccess) {
+  ScratchDrives drives("C");
+  {
+    dos::AppendFile a("C:\\log.txt", "Append");
+    a.WriteLine("one");
+    a.Close();
+  }
+  {
+    dos::AppendFile a("C:\\LOG.TXT", "Append");
+    a.Write("two");
+  }
+  EXPECT_EQ(drives.Read('C', "log.txt"), "one\r\ntwo");
+
+  dos::RecordFile r("C:\\log.txt", dos::RecordFile::Mode::ReadWrite, "Rec");
+  EXPECT_EQ(r.Size(), 8u);
+  char buf[3];
+  r.ReadAt(5, buf, 3);
+  EXPECT_EQ(std::string(buf, 3), "two");
+  EXPECT_EQ(ErrorCodeOf([&] { r.ReadAt(6, buf, 3); }), dos::kReadPastEnd);
+  r.WriteAt(0, "ONE", 3);
+  r.Close();
+  EXPECT_EQ(drives.Read('C', "log.txt"), "ONE\r\ntwo");
+  EXPECT_EQ(ErrorCodeOf([] { dos::RecordFile x("C:\\none", dos::RecordFile::Mode::ReadOnly, "R"); }),
+            dos::kFileNotFound);
+}
+
+TEST(Stamps, SetAndGetAsTheProgramsSeeThem) {
+  ScratchDrives drives("C");
+  drives.Write('C', "GTUSER.BBS", "u");
+  std::uint32_t stamp = dos::PackStamp({1998, 12, 16, 3, 10, 0, 4, 0});
+  ASSERT_EQ(dos::SetFileStamp("C:\\gtuser.bbs", stamp), 0);
+  std::uint32_t back = 0;
+  ASSERT_EQ(dos::GetFileStamp("C:\\GTUSER.BBS", back), 0);
+  EXPECT_EQ(back, stamp);
+  EXPECT_EQ(dos::GetFileStamp("C:\\none", back), dos::kFileNotFound);
+
+  setenv("DOS_YEAR_SHIFT", "-28", 1);
+  dos::ResetYearShift();
+  ASSERT_EQ(dos::GetFileStamp("C:\\GTUSER.BBS", back), 0);
+  EXPECT_EQ(dos::UnpackStamp(back).year, 1980);  // 1998 - 28 lies before DOS stamps begin
+  ASSERT_EQ(dos::SetFileStamp("C:\\GTUSER.BBS", stamp), 0);
+  ASSERT_EQ(dos::GetFileStamp("C:\\GTUSER.BBS", back), 0);
+  EXPECT_EQ(back, stamp);
+  struct stat st {};
+  ASSERT_EQ(stat(drives.Path('C', "GTUSER.BBS").c_str(), &st), 0);
+  std::tm local{};
+  localtime_r(&st.st_mtime, &local);
+  EXPECT_EQ(local.tm_year + 1900, 2026);  // the true time on disk
+  unsetenv("DOS_YEAR_SHIFT");
+  dos::ResetYearShift();
+}
+
+}  // namespace

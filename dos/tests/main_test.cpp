@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/error.h"
+#include "dos/main.h"
+#include "dos/testing/fakes.h"
+
+namespace {
+
+TEST(GuardedMain, RunTimeErrorPrintsItsLineAndExitsWithItsCode) {
+  dos::testing::FakeConsole con;
+  int code = dos::GuardedMain([]() -> int { dos::RuntimeError(2, "LoadConsolidation"); });
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(con.output, "Runtime error 2 at LoadConsolidation.\n");
+}
+
+TEST(GuardedMain, HaltKeepsItsTextAndCode) {
+  dos::testing::FakeConsole con;
+  int code = dos::GuardedMain([]() -> int {
+    dos::WriteLn(" halted ");
+    dos::Halt(3);
+  });
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(con.output, " halted \n");
+}
+
+TEST(GuardedMain, ExitCodeIsTheLowEightBits) {
+  dos::testing::FakeConsole con;
+  EXPECT_EQ(dos::GuardedMain([] { return -5; }), 251);
+  EXPECT_EQ(dos::GuardedMain([] { return 200; }), 200);
+}
+
+TEST(GuardedMain, BadYearShiftStopsBeforeTheProgram) {
+  dos::testing::FakeConsole con;
+  setenv("DOS_YEAR_SHIFT", "abc", 1);
+  dos::ResetYearShift();
+  bool ran = false;
+  int code = dos::GuardedMain([&] {
+    ran = true;
+    return 0;
+  });
+  unsetenv("DOS_YEAR_SHIFT");
+  dos::ResetYearShift();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(code, 3);
+  EXPECT_NE(con.output.find("DOS_YEAR_SHIFT"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "dos/process.h"
+#include "dos/testing/fakes.h"
+
+namespace {
+
+using dos::testing::ScratchDrives;
+
+TEST(PathList, DosAndLinuxForms) {
+  auto dirs = dos::SplitPathList("C:\\DOS;C:\\UTIL\\;;/usr/bin");
+  ASSERT_EQ(dirs.size(), 3u);
+  EXPECT_EQ(dirs[0].text, "C:\\DOS");
+  EXPECT_FALSE(dirs[0].isLinux);
+  EXPECT_EQ(dirs[1].text, "C:\\UTIL\\");
+  EXPECT_TRUE(dirs[2].isLinux);
+  auto linux = dos::SplitPathList("/usr/local/bin:/usr/bin::/bin");
+  ASSERT_EQ(linux.size(), 3u);
+  EXPECT_TRUE(linux[0].isLinux);
+  EXPECT_EQ(linux[2].text, "/bin");
+  EXPECT_EQ(dos::SplitPathList("C:").size(), 1u);  // neither ';' nor '\': a Linux list
+}
+
+TEST(CommandTail, SplitAtBlanksAndTabsQuotesNotSpecial) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(dos::SplitCommandTail("/C  copy a.log\tb.log "), (V{"/C", "copy", "a.log", "b.log"}));
+  EXPECT_EQ(dos::SplitCommandTail("\"a b\""), (V{"\"a", "b\""}));
+  EXPECT_EQ(dos::SplitCommandTail(""), V{});
+}
+
+TEST(ProgramSearch, NameAsGivenThenBareLinuxName) {
+  ScratchDrives drives("C");
+  drives.Write('C', "DOS/PKZIP.EXE", "MZ");
+  drives.Write('C', "BIN/pkarc", "#!");
+  chmod(drives.Path('C', "BIN/pkarc").c_str(), 0755);
+  drives.Write('C', "BIN/pkunzip", "not executable");
+  EXPECT_EQ(dos::FindProgramIn({"C:\\DOS", false}, "pkzip.exe"), drives.Path('C', "DOS/PKZIP.EXE"));
+  EXPECT_EQ(dos::FindProgramIn({"C:\\BIN\\", false}, "PKARC.COM"), drives.Path('C', "BIN/pkarc"));
+  EXPECT_EQ(dos::FindProgramIn({drives.Path('C', "BIN"), true}, "pkarc.exe"),
+            drives.Path('C', "BIN/pkarc"));
+  EXPECT_EQ(dos::FindProgramIn({"C:\\BIN", false}, "pkunzip.exe"), "");
+  EXPECT_EQ(dos::FindProgramIn({"C:\\NONE", false}, "pkzip.exe"), "");
+  EXPECT_EQ(dos::FindProgramAt("C:\\bin\\pkarc.exe"), drives.Path('C', "BIN/pkarc"));
+  EXPECT_EQ(dos::FindProgramAt(drives.Path('C', "BIN/pkarc")), drives.Path('C', "BIN/pkarc"));
+}
+
+TEST(RunChild, RunsWithoutAShellAndWaits) {
+  EXPECT_EQ(dos::RunChild("/bin/true", ""), 0);
+  EXPECT_EQ(dos::RunChild("/bin/false", "ignored words"), 1);
+  EXPECT_EQ(dos::RunChild("/nonexistent/program", ""), 127);
+}
+
+}  // namespace
