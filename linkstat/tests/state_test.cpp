@@ -1,0 +1,284 @@
+// linkstdb.bin: the record layout, the defaults, the old-layout conversion,
+// and load and save.
+#include <gtest/gtest.h>
+
+#include "dos/bytes.h"
+#include "fakes.h"
+#include "hostlib/hostconfig.h"
+#include "linkstat/state.h"
+
+namespace linkstat::testing {
+namespace {
+
+using State = LinkstatTest;
+
+std::uint8_t At(const std::string& b, std::size_t off) { return static_cast<std::uint8_t>(b[off]); }
+int I16(const std::string& b, std::size_t off) {
+  return dos::GetI16(reinterpret_cast<const std::uint8_t*>(b.data()), off);
+}
+long I32(const std::string& b, std::size_t off) {
+  return dos::GetI32(reinterpret_cast<const std::uint8_t*>(b.data()), off);
+}
+
+TEST_F(State, EncodesEveryFieldAtItsOffset) {
+  ReportState& s = run.state;
+  s.currentFormat = 1;
+  s.initialised = 1;
+  s.seedPending = 0;
+  s.lastRunDay = 1434;
+  s.messageOnError = true;
+  s.routingFile = "routing.bbs";
+  s.logIdentity = "GT network log \xE9";
+  s.logResumeLine = "12/16 10:00:00  HOST  012/045";
+  s.localNet = 12;
+  s.localNode = 34;
+  s.reserved = {1, 2, 3, 4};
+  s.echoCount = 2;
+  s.nodeCount = 1;
+  s.nationalNet = 300;
+  s.nationalNode = 7;
+  s.netmailDrive = 'd';
+  s.nodes(1) = 12045;
+  s.nodeDays(1) = 0x81;
+  s.nodes(1000) = -2;
+  s.echoes(1) = 1123;
+  s.echoSources(1) = SponsoredHere;
+  s.echoes(2) = 30999;
+  s.echoSources(2) = 6002;
+
+  const std::string b = StateBytes(s);
+  ASSERT_EQ(b.size(), 13423u);
+  EXPECT_EQ(At(b, 0), 1);
+  EXPECT_EQ(At(b, 1), 1);
+  EXPECT_EQ(At(b, 2), 0);
+  EXPECT_EQ(I16(b, 3), 1434);
+  EXPECT_EQ(At(b, 5), 1);
+  EXPECT_EQ(At(b, 6), 11);  // routingFile length
+  EXPECT_EQ(b.substr(7, 11), "routing.bbs");
+  EXPECT_EQ(At(b, 18), 0);  // nothing after the text
+  EXPECT_EQ(At(b, 107), 16);
+  EXPECT_EQ(b.substr(108, 16), "GT network log \xE9");
+  EXPECT_EQ(At(b, 208), 29);
+  EXPECT_EQ(b.substr(209, 5), "12/16");
+  EXPECT_EQ(At(b, 309), 1);
+  EXPECT_EQ(b.substr(310, 1), "1");
+  EXPECT_EQ(I16(b, 406), 12);
+  EXPECT_EQ(I16(b, 408), 34);
+  EXPECT_EQ(b.substr(410, 4), std::string("\x01\x02\x03\x04"));
+  EXPECT_EQ(I16(b, 414), 2);
+  EXPECT_EQ(I16(b, 416), 1);
+  EXPECT_EQ(I16(b, 418), 300);
+  EXPECT_EQ(I16(b, 420), 7);
+  EXPECT_EQ(b[422], 'd');
+  EXPECT_EQ(I32(b, 423), 12045);
+  EXPECT_EQ(I32(b, 423 + 4 * 999), -2);
+  EXPECT_EQ(At(b, 4423), 0x81);
+  EXPECT_EQ(At(b, 4424), 0);
+  EXPECT_EQ(I32(b, 5423), 1123);
+  EXPECT_EQ(I32(b, 5427), 30999);
+  EXPECT_EQ(I32(b, 5431), 0);
+  EXPECT_EQ(I32(b, 9423), SponsoredHere);
+  EXPECT_EQ(I32(b, 9427), 6002);
+  EXPECT_EQ(I32(b, 9431), NoSource);
+  EXPECT_EQ(I32(b, 13419), NoSource);
+}
+
+TEST_F(State, DecodeGivesBackWhatEncodeWrote) {
+  ReportState& s = run.state;
+  s.lastRunDay = -2;
+  s.logResumeLine = std::string(100, 'x');
+  s.reserved = {9, 8, 7, 6};
+  s.echoCount = 1000;
+  s.echoes(1000) = 99999;
+  s.echoSources(1000) = 1;
+  s.nodeDays(1000) = 0xFF;
+  s.netmailDrive = '\xC8';
+  const std::string b = StateBytes(s);
+  ReportState back;
+  DecodeReportState(reinterpret_cast<const std::uint8_t*>(b.data()), back);
+  EXPECT_EQ(StateBytes(back), b);
+  EXPECT_EQ(back.logResumeLine, std::string(100, 'x'));
+  EXPECT_EQ(back.echoes(1000), 99999);
+}
+
+TEST_F(State, DecodeClampsTextLengthToCapacity) {
+  std::string b = StateBytes(run.state);
+  b[309] = static_cast<char>(200);  // formatVersion claims 200 characters of 96
+  ReportState back;
+  DecodeReportState(reinterpret_cast<const std::uint8_t*>(b.data()), back);
+  EXPECT_EQ(back.formatVersion.size(), 96u);
+}
+
+TEST_F(State, InstallDefaults) {
+  host::Host().gtPath = "E:\\GT\\";
+  ReportState s;
+  s.nodeCount = 5;
+  s.nodes(3) = 7;
+  s.echoes(9) = 1;
+  s.reserved = {1, 1, 1, 1};
+  InitReportState(s);
+  const std::string b = StateBytes(s);
+  std::string expected(13423, '\0');
+  expected[0] = 1;
+  expected[1] = 1;
+  expected[2] = 1;
+  expected[5] = 1;
+  expected[6] = 11;
+  expected.replace(7, 11, "routing.bbs");
+  expected[309] = 1;
+  expected[310] = '1';
+  expected[418] = 100;  // DefaultNationalCollector 100/100
+  expected[420] = 100;
+  expected[422] = 'E';
+  for (int i = 0; i < 1000; ++i) {
+    const std::size_t off = 9423 + 4 * i;
+    expected[off] = static_cast<char>(NoSource & 0xFF);
+    expected[off + 1] = static_cast<char>((NoSource >> 8) & 0xFF);
+    expected[off + 2] = static_cast<char>((NoSource >> 16) & 0xFF);
+  }
+  EXPECT_EQ(b, expected);
+}
+
+struct ConversionCase {
+  const char* name;
+  std::int16_t net, node;
+  const char* output;
+  std::int16_t localNet, localNode, nationalNet, nationalNode;
+};
+
+class Conversion : public LinkstatTest, public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(Conversion, OldRecordGetsTheCurrentLayout) {
+  const ConversionCase& c = GetParam();
+  ReportState& s = run.state;
+  s.currentFormat = 0;
+  s.formatVersion = "0";
+  s.localNet = 55;
+  s.localNode = 66;
+  s.nationalNet = c.net;
+  s.nationalNode = c.node;
+  ConvertReportState(s);
+  EXPECT_EQ(console_.out, c.output);
+  EXPECT_EQ(s.currentFormat, 1);
+  EXPECT_EQ(s.formatVersion, "1");
+  EXPECT_EQ(s.localNet, c.localNet);
+  EXPECT_EQ(s.localNode, c.localNode);
+  EXPECT_EQ(s.nationalNet, c.nationalNet);
+  EXPECT_EQ(s.nationalNode, c.nationalNode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    State, Conversion,
+    ::testing::Values(
+        ConversionCase{"OtherCollectorBecomesLocal", 123, 45,
+                       " updating control file \n national report will now go to 100/100 !!!! \n",
+                       123, 45, 100, 100},
+        ConversionCase{"SameNetKeepsNational", 100, 45, " updating control file \n", 0, 0, 100,
+                       45},
+        ConversionCase{"SameNodeKeepsNational", 7, 100, " updating control file \n", 0, 0, 7, 100},
+        ConversionCase{"DefaultKeepsNational", 100, 100, " updating control file \n", 0, 0, 100,
+                       100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(State, SaveThenLoadRoundTrips) {
+  run.state.lastRunDay = 1433;
+  run.state.nodeCount = 1;
+  run.state.nodes(1) = 1002;
+  SaveReportState(run);
+  const std::string onDisk = ReadFile("GT/linkstdb.bin");
+  EXPECT_EQ(onDisk, StateBytes(run.state));
+
+  LinkRun other;
+  LoadReportState(other);
+  EXPECT_TRUE(other.stateLoaded);
+  EXPECT_EQ(StateBytes(other.state), onDisk);
+  EXPECT_EQ(console_.out, "");
+  // Nothing but the record is left in the home directory.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "GT"), {}), 1);
+}
+
+TEST_F(State, LoadConvertsAnOldRecordInMemoryOnly) {
+  run.state.currentFormat = 0;
+  run.state.nationalNet = 123;
+  run.state.nationalNode = 45;
+  const std::string old = StateBytes(run.state);
+  WriteFile("GT/linkstdb.bin", old);
+  LinkRun other;
+  LoadReportState(other);
+  EXPECT_EQ(other.state.localNet, 123);
+  EXPECT_EQ(other.state.nationalNet, 100);
+  EXPECT_EQ(ReadFile("GT/linkstdb.bin"), old);
+}
+
+TEST_F(State, MissingFileStopsWithInstallAdvice) {
+  MakeSysopArea();
+  EXPECT_EQ(Stops([&] { LoadReportState(run); }), 1);
+  EXPECT_EQ(console_.out,
+            " the main data file C:\\GT\\linkstdb.bin is missing \n"
+            " please run the install procedure to fix this.\n"
+            "\n"
+            " ******************* ERROR *****************\n"
+            "         No report sent/data taken \n"
+            "  please fix this so the program can run \n"
+            " *******************************************\n"
+            "\n");
+  // Before the state is loaded no sysop message is left.
+  EXPECT_EQ(ReadFile("GT/MSGS/message.ctl").size(), 128u);
+}
+
+struct DamageCase {
+  const char* name;
+  std::size_t size;  // bytes of the file
+  std::size_t offset;
+  std::int16_t value;  // put at offset
+  int exitCode;
+};
+
+class Damaged : public LinkstatTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(Damaged, StopsWithARunTimeError) {
+  const DamageCase& c = GetParam();
+  std::string b = StateBytes(run.state);
+  b[c.offset] = static_cast<char>(c.value & 0xFF);
+  b[c.offset + 1] = static_cast<char>((c.value >> 8) & 0xFF);
+  b.resize(c.size);
+  WriteFile("GT/linkstdb.bin", b);
+  EXPECT_EQ(Stops([&] { LoadReportState(run); }), c.exitCode);
+  EXPECT_NE(console_.out.find("Runtime error " + std::to_string(c.exitCode) + " at "),
+            std::string::npos);
+  EXPECT_EQ(ReadFile("GT/linkstdb.bin"), b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    State, Damaged,
+    ::testing::Values(DamageCase{"Short", 13422, 414, 0, 100},
+                      DamageCase{"Empty", 0, 414, 0, 100},
+                      DamageCase{"EchoCountTooBig", 13423, 414, 1001, 201},
+                      DamageCase{"EchoCountNegative", 13423, 414, -1, 201},
+                      DamageCase{"NodeCountTooBig", 13423, 416, 32767, 201},
+                      DamageCase{"NodeCountNegative", 13423, 416, -32768, 201}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(State, LongerFileLoadsItsFirstRecord) {
+  run.state.lastRunDay = 77;
+  WriteFile("GT/linkstdb.bin", StateBytes(run.state) + "trailing");
+  LinkRun other;
+  LoadReportState(other);
+  EXPECT_EQ(other.state.lastRunDay, 77);
+}
+
+TEST_F(State, ClearNodeTableEmptiesEveryPosition) {
+  run.state.nodeCount = 3;
+  run.state.nodes(1000) = 5;
+  run.state.nodeDays(1) = 3;
+  run.state.echoCount = 1;
+  run.state.echoes(1) = 4;
+  ClearNodeTable(run.state);
+  EXPECT_EQ(run.state.nodeCount, 0);
+  EXPECT_EQ(run.state.nodes(1000), 0);
+  EXPECT_EQ(run.state.nodeDays(1), 0);
+  EXPECT_EQ(run.state.echoes(1), 4);
+}
+
+}  // namespace
+}  // namespace linkstat::testing
