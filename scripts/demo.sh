@@ -24,7 +24,6 @@ step_build() {
 step_board() {
   BOARD="$(mktemp -d "${TMPDIR:-/tmp}/gt-demo-XXXXXX")"
   cp -R "$ROOT/examples/board/." "$BOARD/"
-  rm -f "$BOARD/.gitattributes"
   export DOS_DRIVE_C="$BOARD"
   export GTPATH='C:\GT'
   # Child programs (archivers, the command interpreter) come from the build.
