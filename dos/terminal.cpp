@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace dos {
 namespace {
@@ -77,6 +78,14 @@ bool RestoreAtEnd(int fd, const termios& mode) {
   count = count + 1;
   InstallHandlers();
   return true;
+}
+
+void ForgetTerminal(int fd) {
+  BlockSignals block;
+  int kept = 0;
+  for (int i = 0; i < count; ++i)
+    if (saved[i].fd != fd) saved[kept++] = saved[i];
+  count = kept;
 }
 
 void RestoreTerminals() {

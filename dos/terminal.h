@@ -10,6 +10,8 @@ namespace dos {
 // Remembers the mode to put back on fd when the program ends (the first call
 // for an fd wins). Returns false when no slot is left.
 bool RestoreAtEnd(int fd, const termios& mode);
+// Forgets fd without touching it (its owner puts the mode back itself).
+void ForgetTerminal(int fd);
 // Puts every remembered mode back now and forgets them.
 void RestoreTerminals();
 
