@@ -1,5 +1,449 @@
 #include <gtest/gtest.h>
 
-#include "hostlib/helpers.h"
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <tuple>
 
-TEST(DayNumber, KnownValues) { EXPECT_EQ(host::DayNumber(1, 1, 1987), 31776); }
+#include "dos/error.h"
+#include "dos/testing/fakes.h"
+#include "hostlib/helpers.h"
+#include "hostlib/hostconfig.h"
+#include "hostlib/messages.h"
+
+namespace {
+
+using dos::testing::FakeClock;
+using dos::testing::FakeConsole;
+using dos::testing::ScratchDrives;
+
+int ErrorCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const dos::RunError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(DayNumber, TheHostsCountWithItsYear2000Behaviour) {
+  struct Case {
+    int d, m, y;
+    unsigned count;
+  } cases[] = {
+      {1, 1, 1900, 0},      {28, 2, 1900, 58},    {1, 3, 1900, 59},
+      {31, 12, 1986, 31775}, {1, 1, 1987, 31776}, {1, 1, 87, 31776},  // two-digit year
+      {1, 1, 1990, 32872},  {1, 1, 2000, 36524},
+      // The host's count: 29 February and 1 March 2000 share a number, and
+      // every later day stays one behind the calendar. F-bag names rely on it.
+      {29, 2, 2000, 36583}, {1, 3, 2000, 36583}, {2, 3, 2000, 36584},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host::DayNumber(static_cast<std::int16_t>(c.d), static_cast<std::int16_t>(c.m),
+                              static_cast<std::int16_t>(c.y)),
+              c.count)
+        << c.d << "." << c.m << "." << c.y;
+}
+
+TEST(DayNumber, TodayNetMailDayCountsFrom1987) {
+  FakeClock clock;
+  clock.Set(1987, 1, 1);
+  EXPECT_EQ(host::TodayNetMailDay(), 0);
+  clock.Set(1990, 1, 1);
+  EXPECT_EQ(host::TodayNetMailDay(), 1096);
+}
+
+TEST(Helpers, PadNumberAndNetNodeKey) {
+  EXPECT_EQ(host::PadNumber(7, 3), "007");
+  EXPECT_EQ(host::PadNumber(0, 2), "00");
+  EXPECT_EQ(host::PadNumber(1234, 3), "1234");
+  EXPECT_EQ(host::PadNumber(5, 0), "5");
+  EXPECT_EQ(host::PadNumber(-5, 3), "0-5");
+  EXPECT_EQ(host::NetNodeKey(12, 45), 12045);
+  EXPECT_EQ(host::NetNodeKey(0, 0), 0);
+}
+
+TEST(Helpers, FileExistsFindsDirectoriesAndPatterns) {
+  ScratchDrives drives("C");
+  drives.Write('C', "MAILIN/F1234.E01", "");
+  EXPECT_TRUE(host::FileExists("C:\\MAILIN"));
+  EXPECT_TRUE(host::FileExists("C:\\MAILIN\\F*.E*"));
+  EXPECT_FALSE(host::FileExists("C:\\MAILIN\\G*.*"));
+  EXPECT_FALSE(host::FileExists("Q:\\MAILIN"));
+  EXPECT_FALSE(host::FileExists("C:\\NONE\\X"));
+}
+
+TEST(Helpers, WaitForEnterShowsThePager) {
+  FakeConsole con("\n");
+  host::WaitForEnter();
+  EXPECT_EQ(con.output, "\n -- hit enter for more -- ");
+}
+
+TEST(ParseCnfPath, ValueStartsAtItsFirstLetter) {
+  struct Case {
+    const char* line;
+    const char* path;
+  } cases[] = {
+      {"SM=c:\\gt\\msgs", "C:\\GT\\MSGS\\"},
+      {"SM= \\GT\\MSGS\\", "GT\\MSGS\\"},
+      {"DD=C:\\FILES\\ ", "C:\\FILES\\"},
+      {"LO=12:\\", "\\"},
+      {"BB=d : \\ bbs", "D:\\BBS\\"},
+  };
+  for (const auto& c : cases) {
+    std::string line = std::string(c.line) + "      ";
+    EXPECT_EQ(host::ParseCnfPath(line, std::string(c.line).size()), c.path) << c.line;
+  }
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  HostTest() : drives_("CD") {
+    host::ResetHostConfig();
+    setenv("GTPATH", "c:\\gt", 1);
+    drives_.Write('C', "GT/gt.cnf", kGtCnf);
+    drives_.Write('C', "GT/sysop.bbs", "line one\r\nline two\r\nJohn \"Doc\" Smith\r\n");
+    drives_.Write('C', "GT/schedule.bbs", "EVENT=1\r\nNET=12\r\nNODE=45\r\n");
+    drives_.Write('C', "GT/gtmdir.bbs", " 0 skipped ~C:\\x\\ line\r\n0 Net Mail ~D:\\GT\\NETMAIL\\ rest\r\n");
+  }
+  ~HostTest() override {
+    unsetenv("GTPATH");
+    host::ResetHostConfig();
+  }
+  // The console text and exit code of LoadHostConfig.
+  std::pair<std::string, int> Load() {
+    FakeConsole con;
+    int code = ErrorCodeOf([] { host::LoadHostConfig(); });
+    return {con.output, code};
+  }
+  static constexpr const char* kGtCnf =
+      "LO=C:\\GT\\LOGS\r\nCM=2\r\nMP=C:\\GT\\MSG\r\nSM=c:\\gt\\msgs\r\nDD=C:\\GT\\FILES\r\n"
+      "BB=C:\\GT\\BBS\r\nLN=\r\nLR=\r\n";
+  ScratchDrives drives_;
+};
+
+TEST_F(HostTest, LoadsEveryItem) {
+  auto [out, code] = Load();
+  EXPECT_EQ(code, 0);
+  // The LR= line is never read: SM, DD, BB and LN= already end the reading.
+  EXPECT_EQ(out, " LN= shows no lan present \n");
+  const host::HostConfig& h = host::Host();
+  EXPECT_EQ(h.gtPath, "C:\\GT\\");
+  EXPECT_EQ(h.sysopMsgPath, "C:\\GT\\MSGS\\");
+  EXPECT_EQ(h.logPath, "C:\\GT\\LOGS\\");
+  EXPECT_EQ(h.comPort, 2);
+  EXPECT_EQ(h.lanNode, 0);
+  EXPECT_TRUE(h.noLan);
+  EXPECT_EQ(h.lanPath, "C:\\GT\\");
+  EXPECT_EQ(h.sysopName, "John Doc Smith");
+  EXPECT_EQ(h.boardNet, 12);
+  EXPECT_EQ(h.boardNode, 45);
+  EXPECT_EQ(h.netMailPath, "D:\\GT\\NETMAIL\\");
+}
+
+constexpr const char* kCnfBox =
+    "\n **************** ERROR **************** \n  your gt.cnf file is corrupted \n"
+    "  or your gtpath is set wrong in DOS \n  please fix it so the program can run\n"
+    " *************************************** \n\n";
+
+TEST_F(HostTest, GtCnfFaultsEndWithTheBoxAndCode3) {
+  struct Case {
+    const char* cnf;
+    const char* lines;
+  } cases[] = {
+      {"", " lan path not found in gt.cnf \n lan pid number not found in gt.cnf\n"
+           " Sysop message path not found \n Default file path not found \n log path not found \n"
+           " Com. port number not found \n default message path not found \n"
+           " alternate bbs/cbs area entry not found \n"},
+      // sm= in lower case is not a key.
+      {"LO=C:\\L\r\nCM=1\r\nMP=C:\\M\r\nsm=C:\\MSGS\r\nDD=C:\\F\r\nBB=C:\\B\r\nLN=\r\nLR=\r\n",
+       " LN= shows no lan present \n LR= indicates no lan present \n Sysop message path not found \n"},
+      // Reading stops once SM, DD, BB and the LAN items are seen: a later LO= is never read.
+      {"CM=1\r\nMP=C:\\M\r\nSM=C:\\S\r\nDD=C:\\F\r\nBB=C:\\B\r\nLN=\r\nLR=\r\nLO=C:\\L\r\n",
+       " LN= shows no lan present \n log path not found \n"},
+      {"LO=C:\\L\r\nCM=5\r\nMP=C:\\M\r\nSM=C:\\S\r\nDD=C:\\F\r\nBB=C:\\B\r\nLN=3\r\nLR=C:\\LAN\r\n",
+       " Com. port number not found \n"},
+      {"LO=C:\\L\r\nCM=1\r\nMP=C:\\M\r\nSM=C:\\S\r\nDD=C:\\F\r\nBB=C:\\B\r\nLN=A\r\nLR=C:\\LAN\r\n",
+       " invalid node number found \n lan pid number not found in gt.cnf\n"},
+      {"\x01\xFF\x00garbage\r\n\x1A", nullptr},
+  };
+  for (const auto& c : cases) {
+    host::ResetHostConfig();
+    drives_.Write('C', "GT/gt.cnf", std::string(c.cnf, c.lines ? std::strlen(c.cnf) : 13));
+    auto [out, code] = Load();
+    EXPECT_EQ(code, 3) << c.cnf;
+    if (c.lines) {
+      EXPECT_EQ(out, std::string(c.lines) + kCnfBox) << c.cnf;
+    } else {
+      EXPECT_NE(out.find(kCnfBox), std::string::npos);
+    }
+  }
+}
+
+TEST_F(HostTest, ComPortDigits) {
+  for (auto [digit, port, valid] : {std::tuple{'2', 2, true}, {'4', 4, true}, {'0', 1, false},
+                                    {'5', 1, false}}) {
+    host::ResetHostConfig();
+    std::string cnf = kGtCnf;
+    cnf.replace(cnf.find("CM=2"), 4, std::string("CM=") + digit);
+    drives_.Write('C', "GT/gt.cnf", cnf);
+    FakeConsole con;
+    host::ReadGtCnf();
+    EXPECT_EQ(host::Host().comPort, port) << digit;
+    EXPECT_EQ(host::Host().comPortValid, valid) << digit;
+  }
+}
+
+TEST_F(HostTest, MissingGtPathOrGtCnf) {
+  unsetenv("GTPATH");
+  auto [out, code] = Load();
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(out, std::string(" error -- gtpath not found in envirment \n") + kCnfBox);
+  setenv("GTPATH", "c:\\nowhere", 1);
+  host::ResetHostConfig();
+  std::tie(out, code) = Load();
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(out, std::string("error -- C:\\NOWHERE\\gt.cnf not found \n") + kCnfBox);
+}
+
+TEST_F(HostTest, FindGtPathUpperCasesAndDropsEqualSigns) {
+  setenv("GTPATH", "c:\\g=t", 1);
+  host::FindGtPath();
+  EXPECT_EQ(host::Host().gtPath, "C:\\GT\\");
+}
+
+TEST_F(HostTest, SysopNameFromTheThirdLine) {
+  struct Case {
+    const char* file;
+    const char* name;
+  } cases[] = {
+      {"a\r\nb\r\nJohn \"Doc\" Smith\r\n", "John Doc Smith"},
+      {"a\r\nb\r\n", "Sysop"},
+      {"a\r\nb\r\n\r\n", "Sysop"},
+      {"a\r\nb\r\n\"\"\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    host::ResetHostConfig();
+    host::Host().gtPath = "C:\\GT\\";
+    drives_.Write('C', "GT/sysop.bbs", c.file);
+    host::LoadSysopName();
+    EXPECT_EQ(host::Host().sysopName, c.name) << c.file;
+  }
+}
+
+TEST_F(HostTest, ScheduleNetAndNode) {
+  struct Case {
+    const char* file;
+    int net, node;  // -1: not found, exit code 2
+  } cases[] = {
+      {"NET=12\r\nNODE=45\r\n", 12, 45},
+      {"NET=0\r\nNET=7\r\nNODE=0\r\n", 7, 0},     // net must be above 0
+      {"NET=1234\r\nNODE= 45\r\n", 123, 45},     // only three characters are taken
+      {"NET=12\r\nNode=45\r\n", -1, -1},         // keys are case-sensitive
+      {"NET=12\r\n NODE=45\r\n", -1, -1},        // a leading blank
+      {"NET=12\r\nNODE = 45\r\n", -1, -1},       // a blank before "="
+      {"NET=12\r\nNODE=4x\r\n", -1, -1},
+      {"", -1, -1},
+  };
+  for (const auto& c : cases) {
+    host::ResetHostConfig();
+    drives_.Write('C', "GT/schedule.bbs", c.file);
+    auto [out, code] = Load();
+    if (c.net < 0) {
+      EXPECT_EQ(code, 2) << c.file;
+      EXPECT_NE(out.find(" ***************** ERROR **************** \n"
+                         " net and node not found in schedule.bbs -- program halted\n"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(code, 0) << c.file;
+      EXPECT_EQ(host::Host().boardNet, c.net) << c.file;
+      EXPECT_EQ(host::Host().boardNode, c.node) << c.file;
+    }
+  }
+  std::remove(drives_.Path('C', "GT/schedule.bbs").c_str());
+  host::ResetHostConfig();
+  auto [out, code] = Load();
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(out.find(" ******************** ERROR ***************** \n"
+                     " schedule.bbs not found, program halted \n"),
+            std::string::npos);
+}
+
+TEST_F(HostTest, NetMailAreaFromGtmdir) {
+  struct Case {
+    const char* file;
+    const char* path;  // nullptr: not found
+  } cases[] = {
+      {"0 Net Mail ~D:\\GT\\NETMAIL\\ rest\r\n", "D:\\GT\\NETMAIL\\"},
+      {"x ~12d:\\net\r\n", "d:\\net\\"},    // case kept, leading non-letters skipped
+      {"x ~ C:\\net\r\n", "\\"},            // cut before the first blank: nothing left
+      {"x: here ~ C:\\late\r\n", nullptr},  // the "~" must come before the first ":"
+      {"x ~C:\\A\r\ny ~C:\\B\r\n", "C:\\A\\"},
+      {"no tilde: here\r\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    host::ResetHostConfig();
+    drives_.Write('C', "GT/gtmdir.bbs", c.file);
+    auto [out, code] = Load();
+    if (c.path) {
+      EXPECT_EQ(code, 0) << c.file;
+      EXPECT_EQ(host::Host().netMailPath, c.path) << c.file;
+    } else {
+      EXPECT_EQ(code, 2) << c.file;
+      EXPECT_NE(out.find(" ************************* ERROR ****************\n"
+                         " error --- net mail area definition not found in gtmdir.bbs \n"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST_F(HostTest, GtmdirFallsBackToTheAlternateArea) {
+  std::remove(drives_.Path('C', "GT/gtmdir.bbs").c_str());
+  auto [out, code] = Load();
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(out.find(" ************************* ERROR ****************\n"
+                     "error --- gtmdir.bbs not found \n"),
+            std::string::npos);
+  drives_.Write('C', "GT/BBS/gtmdir.bbs", "1 Net ~C:\\ALT\\NET\r\n");
+  host::ResetHostConfig();
+  std::tie(out, code) = Load();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(host::Host().netMailPath, "C:\\ALT\\NET\\");
+}
+
+// ---- the message writer
+
+std::string Record(std::int16_t number) {
+  host::MessageHeader h;
+  h.number = number;
+  h.from = "host";
+  auto r = host::EncodeMessageHeader(h);
+  return std::string(r.begin(), r.end());
+}
+
+class MessageTest : public ::testing::Test {
+ protected:
+  MessageTest() : drives_("C") {
+    host::ResetHostConfig();
+    host::HostConfig& h = host::Host();
+    h.sysopMsgPath = "C:\\GT\\MSGS\\";
+    h.sysopMsgFound = true;
+    h.sysopName = "John Smith";
+    h.netMailPath = "C:\\GT\\NET\\";
+    drives_.MakeDir('C', "GT/MSGS/GTMSGS");
+    drives_.MakeDir('C', "GT/NET/GTMSGS");
+    clock_.Set(2005, 1, 2, 9, 7);  // a Sunday
+  }
+  ~MessageTest() override { host::ResetHostConfig(); }
+  void Ctl(const char* area, std::int16_t first, int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += Record(static_cast<std::int16_t>(first + i));
+    drives_.Write('C', std::string("GT/") + area + "/message.ctl", bytes);
+  }
+  ScratchDrives drives_;
+  FakeClock clock_;
+};
+
+TEST_F(MessageTest, HeaderBytesAtTheirOffsets) {
+  Ctl("MSGS", 1, 50);
+  FakeConsole con;
+  ASSERT_TRUE(host::SendSysopMessage("a sender longer than thirty characters", " Information "));
+  host::MessageText("body");
+  host::EndMessage();
+  std::string ctl = drives_.Read('C', "GT/MSGS/message.ctl");
+  ASSERT_EQ(ctl.size(), 51u * 128);
+  std::string r = ctl.substr(50 * 128);
+  std::string expect(128, '\0');
+  expect[1] = 51;
+  expect.replace(3, 30, "a sender longer than thirty ch");
+  expect.replace(34, 10, "John Smith");
+  expect.replace(65, 13, " Information ");
+  expect.replace(96, 8, "01/02/05");
+  expect.replace(107, 5, "09:07");
+  expect[113] = 1;  // Sunday
+  expect[118] = 1;
+  EXPECT_EQ(r, expect);
+  EXPECT_EQ(drives_.Read('C', "GT/MSGS/GTMSGS/00006.MES"), "\x18SOM0\r\n  \r\nbody\r\n");
+  EXPECT_EQ(con.output, "");
+}
+
+TEST_F(MessageTest, NumberFileAndSlot) {
+  struct Case {
+    std::int16_t first;
+    int count;
+    int number;
+    const char* file;
+    char slot;
+  } cases[] = {
+      {1, 59, 60, "00006.MES", '9'},
+      {1, 60, 61, "00007.MES", '0'},
+      {200, 3, 203, "00021.MES", '2'},  // old messages removed: counts on from record 0
+  };
+  for (const auto& c : cases) {
+    Ctl("MSGS", c.first, c.count);
+    drives_.Write('C', std::string("GT/MSGS/GTMSGS/") + c.file, "old\r\n");
+    ASSERT_TRUE(host::SendSysopMessage("f", "s"));
+    host::EndMessage();
+    std::string ctl = drives_.Read('C', "GT/MSGS/message.ctl");
+    EXPECT_EQ(static_cast<int>(dos::GetI16(reinterpret_cast<const std::uint8_t*>(ctl.data()),
+                                           ctl.size() - 127)),
+              c.number);
+    EXPECT_EQ(drives_.Read('C', std::string("GT/MSGS/GTMSGS/") + c.file),
+              std::string("old\r\n\x18SOM") + c.slot + "\r\n  \r\n");
+  }
+}
+
+TEST_F(MessageTest, NetmailCarriesItsDestination) {
+  Ctl("NET", 1, 1);
+  ASSERT_TRUE(host::SendNetmailMessage("Linkstat.exe ", "Bob", "Netmail Change", 12, 45));
+  host::EndMessage();
+  std::string ctl = drives_.Read('C', "GT/NET/message.ctl");
+  auto h = host::DecodeMessageHeader(reinterpret_cast<const std::uint8_t*>(ctl.data()) + 128);
+  EXPECT_EQ(h.destNet, 12);
+  EXPECT_EQ(h.destNode, 45);
+  EXPECT_EQ(h.to, "Bob");
+  EXPECT_EQ(ctl[128 + 105], 12);
+  EXPECT_EQ(ctl[128 + 116], 45);
+}
+
+TEST_F(MessageTest, NoAreaOrNoIndexWritesNothing) {
+  FakeConsole con;
+  EXPECT_FALSE(host::SendSysopMessage("f", "s"));
+  EXPECT_EQ(con.output, "C:\\GT\\MSGS\\message.ctl not found \n");
+  host::Host().sysopMsgFound = false;
+  con.output.clear();
+  EXPECT_FALSE(host::SendSysopMessage("f", "s"));
+  EXPECT_EQ(con.output, "");
+  EXPECT_FALSE(host::MessageOpen());
+}
+
+TEST_F(MessageTest, AMissingTextDirectoryLeavesTheIndexAsItWas) {
+  Ctl("MSGS", 1, 5);
+  std::string before = drives_.Read('C', "GT/MSGS/message.ctl");
+  std::filesystem::remove_all(drives_.Path('C', "GT/MSGS/GTMSGS"));
+  EXPECT_EQ(ErrorCodeOf([] { host::SendSysopMessage("f", "s"); }), dos::kPathNotFound);
+  EXPECT_EQ(drives_.Read('C', "GT/MSGS/message.ctl"), before);
+}
+
+TEST_F(MessageTest, AnEmptyIndexIsARunTimeError) {
+  drives_.Write('C', "GT/MSGS/message.ctl", "");
+  EXPECT_EQ(ErrorCodeOf([] { host::SendSysopMessage("f", "s"); }), dos::kReadPastEnd);
+  EXPECT_EQ(drives_.Read('C', "GT/MSGS/message.ctl"), "");
+}
+
+TEST_F(MessageTest, ErrorBoxLeavesAMessageAndExitsWith1) {
+  Ctl("MSGS", 1, 1);
+  FakeConsole con;
+  EXPECT_EQ(ErrorCodeOf([] { host::ErrorBoxAndHalt(true, "pkzip not found on dos path "); }), 1);
+  EXPECT_EQ(con.output,
+            "\n ******************* ERROR *****************\n         No report sent/data taken \n"
+            "  please fix this so the program can run \n"
+            " *******************************************\n\n");
+  std::string text = drives_.Read('C', "GT/MSGS/GTMSGS/00001.MES");
+  EXPECT_NE(text.find("\r\n the error found was : \r\n\r\npkzip not found on dos path \r\n"),
+            std::string::npos);
+  std::string ctl = drives_.Read('C', "GT/MSGS/message.ctl");
+  EXPECT_EQ(ctl.substr(128 + 3, 13), std::string("linkstat.exe\0", 13));
+}
+
+}  // namespace
