@@ -1,0 +1,47 @@
+// The command interpreter's command line: the tail after "/C", the command
+// word and the arguments of copy, del and dir.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dostools {
+
+struct Command {
+  enum class Kind {
+    None,     // an empty command line
+    Copy,
+    Del,
+    Dir,
+    Unknown,  // "Bad command or file name"
+    Invalid,  // a known command with bad arguments; error holds the message
+  };
+  Kind kind = Kind::None;
+  std::string error;
+
+  // copy: sources joined by "+" (one without), and the destination when given.
+  std::vector<std::string> sources;
+  bool concatenate = false;
+  std::string destination;
+  bool binary = false;  // /B: whole files
+  bool text = false;    // /A: each file up to its first Ctrl-Z
+
+  // del and dir: the pattern (empty for dir without one).
+  std::string pattern;
+};
+
+// The command line after "/C" (or "/Cword"), the words joined by blanks;
+// empty when the words do not start with /C.
+std::optional<std::string> CommandLineOf(const std::vector<std::string>& words);
+
+Command ParseCommand(std::string_view line);
+
+// A copy's target name for a source name and a wildcard destination name,
+// position by position in base and extension as DOS does: "?" takes the
+// source's character, "*" the rest of the source's part ("*.BAK" for
+// GT.LOG gives GT.BAK).
+std::string MapWildcardName(std::string_view pattern, std::string_view name);
+
+}  // namespace dostools

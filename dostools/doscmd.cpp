@@ -1,0 +1,245 @@
+// doscmd /C COMMAND: the command interpreter's copy, del and dir.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/dirsearch.h"
+#include "dos/disk.h"
+#include "dos/drives.h"
+#include "dos/error.h"
+#include "dos/files.h"
+#include "dos/text.h"
+#include "dostools/command.h"
+#include "dostools/common.h"
+#include "dostools/tools.h"
+
+namespace dostools {
+namespace {
+
+bool EndsAsDirectory(std::string_view path) {
+  return !path.empty() && (path.back() == '\\' || path.back() == '/' || path.back() == ':');
+}
+
+dos::ResolvedPath Resolve(const std::string& path) {
+  dos::ResolvedPath r = dos::ResolvePath(path);
+  if (r.error != 0) Fail(DosMessage(r.error) + " - " + path);
+  return r;
+}
+
+// A pattern naming a directory stands for all the files in it, as in DOS.
+std::string FilesPattern(const std::string& path) {
+  if (EndsAsDirectory(path)) return path + "*.*";
+  if (!HasWildcards(path)) {
+    const dos::ResolvedPath r = Resolve(path);
+    if (r.exists && r.isDirectory) return JoinDos(path, "*.*");
+  }
+  return path;
+}
+
+// DOS keeps read-only files from being written over or deleted.
+bool IsReadOnly(const dos::ResolvedPath& r) {
+  struct stat st{};
+  return r.exists && ::stat(r.linuxPath.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+void CheckWritableTarget(const std::string& target, const dos::ResolvedPath& r) {
+  if (r.exists && (r.isDirectory || IsReadOnly(r))) Fail("Access denied - " + target);
+}
+
+void CopyOne(const FoundFile& from, const std::string& target, bool toCtrlZ) {
+  const dos::ResolvedPath r = Resolve(target);
+  if (r.exists && SameFile(from.linuxPath, r.linuxPath))
+    Fail("File cannot be copied onto itself - " + target);
+  CheckWritableTarget(target, r);
+  {
+    dos::FileRewrite out(target, target.c_str());
+    StreamFile(from.dosPath, out, toCtrlZ);
+    out.Commit();
+  }
+  SetStamp(target, from.stamp);
+}
+
+// The destination gets the files one after the other, each up to its first
+// Ctrl-Z unless binary. It may be one of the sources: they are read from the
+// old file while the new one is written beside it.
+void Concatenate(const std::vector<FoundFile>& files, const std::string& target, bool binary) {
+  const dos::ResolvedPath r = Resolve(target);
+  CheckWritableTarget(target, r);
+  {
+    dos::FileRewrite out(target, target.c_str());
+    for (const FoundFile& f : files) StreamFile(f.dosPath, out, !binary);
+    out.Commit();
+  }
+  SetStamp(target, StampNow());
+}
+
+void CopyJoined(const Command& c) {
+  // Sources that are missing are passed over, as DOS does; the copy fails
+  // only when none is there.
+  std::vector<FoundFile> files;
+  for (const std::string& source : c.sources) {
+    std::vector<FoundFile> found = FindMatchingFiles(FilesPattern(source));
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  if (files.empty()) Fail("File not found - " + c.sources[0]);
+  std::string target = c.destination;
+  if (target.empty()) target = HasWildcards(c.sources[0]) ? files[0].dosPath : c.sources[0];
+  if (HasWildcards(dos::NamePart(target))) Fail("Invalid parameter - " + target);
+  if (EndsAsDirectory(target)) {
+    target += files[0].name;
+  } else {
+    const dos::ResolvedPath r = Resolve(target);
+    if (r.exists && r.isDirectory) target = JoinDos(target, files[0].name);
+  }
+  Concatenate(files, target, c.binary);
+}
+
+void CopyFiles(const Command& c) {
+  const std::string& source = c.sources[0];
+  const std::vector<FoundFile> files = FindMatchingFiles(FilesPattern(source));
+  if (files.empty()) Fail("File not found - " + source);
+
+  std::string dir, namePattern, fileTarget;
+  const std::string& dest = c.destination;
+  if (dest.empty()) {
+    if (dos::CurrentDrive() == 0) Fail("Invalid drive specification");
+    dir = dos::CurrentDir();
+    namePattern = "*.*";
+  } else if (EndsAsDirectory(dest)) {
+    const dos::ResolvedPath r = Resolve(dest + ".");
+    if (!r.exists || !r.isDirectory) Fail("Path not found - " + dest);
+    dir = dest;
+    namePattern = "*.*";
+  } else {
+    const dos::ResolvedPath r = Resolve(dest);
+    if (r.exists && r.isDirectory) {
+      dir = dest;
+      namePattern = "*.*";
+    } else if (HasWildcards(dos::NamePart(dest))) {
+      dir = dos::DirectoryPart(dest);
+      namePattern = dos::NamePart(dest);
+    } else {
+      fileTarget = dest;
+    }
+  }
+
+  if (!fileTarget.empty()) {
+    // Several files into one file: DOS joins them.
+    if (files.size() > 1) {
+      Concatenate(files, fileTarget, c.binary);
+      return;
+    }
+    CopyOne(files[0], fileTarget, c.text);
+    return;
+  }
+  for (const FoundFile& f : files) CopyOne(f, JoinDos(dir, MapWildcardName(namePattern, f.name)), c.text);
+}
+
+void Delete(const Command& c) {
+  const std::vector<FoundFile> files = FindMatchingFiles(FilesPattern(c.pattern));
+  if (files.empty()) Fail("File not found - " + c.pattern);
+  std::string firstFailure;
+  for (const FoundFile& f : files) {
+    int rc = (f.attr & dos::kAttrReadOnly) ? dos::kAccessDenied : dos::DeleteFile(f.dosPath);
+    if (rc != 0 && firstFailure.empty()) firstFailure = DosMessage(rc) + " - " + f.dosPath;
+  }
+  if (!firstFailure.empty()) Fail(firstFailure);
+}
+
+std::string Padded(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+std::string DirLine(const dos::DirEntry& e) {
+  const std::string upper = dos::Upper(e.name);
+  std::string name;
+  if (Fits83(upper)) {
+    std::string base, ext;
+    SplitName(upper, base, ext);
+    name = Padded(base, 8) + " " + Padded(ext, 3);
+  } else {
+    name = upper + " ";
+  }
+  char size[32];
+  if (e.attr & dos::kAttrDirectory)
+    std::snprintf(size, sizeof size, " <DIR>    ");
+  else
+    std::snprintf(size, sizeof size, "%10lu", static_cast<unsigned long>(e.size));
+  const dos::DateTime t = dos::UnpackStamp(e.stamp);
+  const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+  char when[40];
+  std::snprintf(when, sizeof when, " %02d-%02d-%02d  %2d:%02d%c", t.month % 100, t.day % 100,
+                t.year % 100, hour12, t.minute % 100, t.hour < 12 ? 'a' : 'p');
+  return name + size + when;
+}
+
+int Directory(const Command& c) {
+  std::string pattern = c.pattern.empty() ? std::string("*.*") : c.pattern;
+  pattern = FilesPattern(pattern);
+  // "DIR GT" lists GT with any extension, as in DOS.
+  if (dos::NamePart(pattern).find('.') == std::string::npos) pattern += ".*";
+
+  std::vector<dos::DirEntry> entries;
+  const int rc = dos::FindFiles(pattern, dos::kAttrDirectory, entries);
+  if (rc != 0 && rc != dos::kFileNotFound && rc != dos::kNoMoreFiles)
+    Fail(DosMessage(rc) + " - " + c.pattern);
+
+  const std::string dir = dos::FullPath(JoinDos(dos::DirectoryPart(pattern), "."));
+  const char drive = dir.empty() ? '?' : dir[0];
+  dos::WriteLn(std::string(" Volume in drive ") + drive + " has no label");
+  dos::WriteLn(" Directory of " + dir);
+  dos::WriteLn();
+  if (entries.empty()) Fail("File not found");
+
+  std::uint64_t bytes = 0;
+  for (const dos::DirEntry& e : entries) {
+    dos::WriteLn(DirLine(e));
+    if (!(e.attr & dos::kAttrDirectory)) bytes += e.size;
+  }
+  char line[80];
+  std::snprintf(line, sizeof line, "%8zu file(s)%11llu bytes", entries.size(),
+                static_cast<unsigned long long>(bytes));
+  dos::WriteLn(line);
+  if (const auto free = dos::TheDiskQuery().FreeBytes(drive)) {
+    std::snprintf(line, sizeof line, "%27llu bytes free", static_cast<unsigned long long>(*free));
+    dos::WriteLn(line);
+  }
+  return 0;
+}
+
+int Doscmd(const std::vector<std::string>& args) {
+  const std::optional<std::string> line = CommandLineOf(args);
+  if (!line) Fail("usage: doscmd /C COMMAND");
+  const Command c = ParseCommand(*line);
+  switch (c.kind) {
+    case Command::Kind::None:
+      return 0;
+    case Command::Kind::Unknown:
+      Fail("Bad command or file name");
+    case Command::Kind::Invalid:
+      Fail(c.error);
+    case Command::Kind::Copy:
+      if (c.concatenate)
+        CopyJoined(c);
+      else
+        CopyFiles(c);
+      return 0;
+    case Command::Kind::Del:
+      Delete(c);
+      return 0;
+    case Command::Kind::Dir:
+      return Directory(c);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunDoscmd(const std::vector<std::string>& args) {
+  return GuardTool("", [&] { return Doscmd(args); });
+}
+
+}  // namespace dostools

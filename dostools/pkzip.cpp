@@ -1,0 +1,130 @@
+// pkzip ARCHIVE FILE...: adds files to a zip archive by their bare upper-case
+// names, deflated, with their DOS stamps. libzip writes the new archive to a
+// temporary file beside the old one and renames it only when complete.
+#include <sys/stat.h>
+#include <zip.h>
+
+#include "dos/drives.h"
+#include "dos/text.h"
+#include "dostools/common.h"
+#include "dostools/sources.h"
+#include "dostools/tools.h"
+
+namespace dostools {
+namespace {
+
+constexpr std::uint8_t kDosAttrReadOnly = 0x01;
+constexpr std::uint8_t kDosAttrArchive = 0x20;
+
+// Discards the open archive (nothing written) unless it was closed.
+class OpenZip {
+ public:
+  explicit OpenZip(zip_t* za) : za_(za) {}
+  ~OpenZip() {
+    if (za_ != nullptr) zip_discard(za_);
+  }
+  OpenZip(const OpenZip&) = delete;
+  OpenZip& operator=(const OpenZip&) = delete;
+  zip_t* get() const { return za_; }
+  void Closed() { za_ = nullptr; }
+
+ private:
+  zip_t* za_;
+};
+
+std::string ZipErrorText(int code) {
+  zip_error_t ze;
+  zip_error_init_with_code(&ze, code);
+  std::string text = zip_error_strerror(&ze);
+  zip_error_fini(&ze);
+  return text;
+}
+
+// Every entry whose name equals name but for case: the first is the one to
+// replace, the others are dropped so the name stands once.
+zip_int64_t TakeOverEntry(zip_t* za, const std::string& name) {
+  zip_int64_t found = -1;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* existing = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (existing == nullptr || !dos::EqualNoCase(existing, name)) continue;
+    if (found < 0)
+      found = i;
+    else
+      zip_delete(za, static_cast<zip_uint64_t>(i));
+  }
+  return found;
+}
+
+void AddSource(zip_t* za, const ArchiveSource& s) {
+  struct stat st{};
+  if (::stat(s.file.linuxPath.c_str(), &st) != 0) Fail("File not found - " + s.file.dosPath);
+  // A fixed length takes the file as it is now, even when the host goes on
+  // appending to it while the archive is written.
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* src = zip_source_file_create(s.file.linuxPath.c_str(), 0,
+                                             static_cast<zip_int64_t>(st.st_size), &ze);
+  if (src == nullptr) {
+    std::string text = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    Fail(text + " - " + s.file.dosPath);
+  }
+  zip_error_fini(&ze);
+
+  zip_int64_t index = TakeOverEntry(za, s.entryName);
+  if (index >= 0) {
+    const zip_uint64_t at = static_cast<zip_uint64_t>(index);
+    if (zip_file_replace(za, at, src, 0) != 0) {
+      zip_source_free(src);
+      Fail(std::string(zip_strerror(za)) + " - " + s.file.dosPath);
+    }
+    const char* old = zip_get_name(za, at, ZIP_FL_ENC_RAW);
+    if (old != nullptr && s.entryName != old &&
+        zip_file_rename(za, at, s.entryName.c_str(), ZIP_FL_ENC_CP437) != 0)
+      Fail(std::string(zip_strerror(za)) + " - " + s.entryName);
+  } else {
+    index = zip_file_add(za, s.entryName.c_str(), src, ZIP_FL_ENC_CP437);
+    if (index < 0) {
+      zip_source_free(src);
+      Fail(std::string(zip_strerror(za)) + " - " + s.file.dosPath);
+    }
+  }
+  const zip_uint64_t at = static_cast<zip_uint64_t>(index);
+  std::uint8_t attr = kDosAttrArchive;
+  if (s.file.attr & kDosAttrReadOnly) attr |= kDosAttrReadOnly;
+  if (zip_set_file_compression(za, at, ZIP_CM_DEFLATE, 0) != 0 ||
+      zip_file_set_dostime(za, at, static_cast<zip_uint16_t>(s.file.stamp & 0xFFFF),
+                           static_cast<zip_uint16_t>(s.file.stamp >> 16), 0) != 0 ||
+      zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_DOS, attr) != 0)
+    Fail(std::string(zip_strerror(za)) + " - " + s.entryName);
+}
+
+int Pkzip(const std::vector<std::string>& args) {
+  if (args.size() < 2) Fail("usage: pkzip ARCHIVE FILE...");
+  const std::string& archive = args[0];
+  const dos::ResolvedPath where = dos::ResolvePath(archive);
+  if (where.error != 0) Fail(DosMessage(where.error) + " - " + archive);
+  if (where.exists && where.isDirectory) Fail("Access denied - " + archive);
+
+  const std::vector<ArchiveSource> sources =
+      CollectSources(std::vector<std::string>(args.begin() + 1, args.end()), where.linuxPath);
+
+  int code = 0;
+  zip_t* za = zip_open(where.linuxPath.c_str(), ZIP_CREATE, &code);
+  if (za == nullptr) Fail(ZipErrorText(code) + " - " + archive);
+  OpenZip open(za);
+  for (const ArchiveSource& s : sources) AddSource(za, s);
+  if (zip_close(za) != 0) Fail(std::string(zip_strerror(za)) + " - " + archive);
+  open.Closed();
+  SetStamp(archive, StampNow());
+  return 0;
+}
+
+}  // namespace
+
+int RunPkzip(const std::vector<std::string>& args) {
+  return GuardTool("pkzip", [&] { return Pkzip(args); });
+}
+
+}  // namespace dostools
