@@ -6,21 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/console.h"
 #include "dos/drives.h"
+#include "dos/testing/fakes.h"
 #include "harness.h"
 
 namespace {
-
-class FakeConsole : public dos::Console {
- public:
-  std::string out;
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 26; }
-};
 
 e2e::StoredMessage Header(int number, const std::string& from = "Opnote.exe ") {
   e2e::StoredMessage m;
@@ -48,10 +38,8 @@ class MsglistTest : public ::testing::Test {
     tree_.MakeDir('C', "AREA\\GTMSGS");
     ::setenv("DOS_DRIVE_C", tree_.Drive('C').c_str(), 1);
     dos::ResetDrives();
-    dos::SetConsole(&console_);
   }
   void TearDown() override {
-    dos::SetConsole(nullptr);
     ::unsetenv("DOS_DRIVE_C");
     dos::ResetDrives();
   }
@@ -61,7 +49,7 @@ class MsglistTest : public ::testing::Test {
     tree_.WriteFile('C', "AREA\\message.ctl", ctl + tail);
   }
   e2e::BoardTree tree_;
-  FakeConsole console_;
+  dos::testing::FakeConsole console_;
 };
 
 TEST_F(MsglistTest, ListsHeadersAndTexts) {
@@ -73,7 +61,7 @@ TEST_F(MsglistTest, ListsHeadersAndTexts) {
                   "\x18SOM0\r\n  \r\n\r\ntape backup done \r\n\r\n"
                   "\x18SOM1\r\n  \r\n caf\xE9 \x1B[31mred\r\n\x1A junk after the end");
   EXPECT_EQ(msglist::ListArea("C:\\AREA"), 0);
-  EXPECT_EQ(console_.out, "Message area C:\\AREA\\\n\n" +
+  EXPECT_EQ(console_.output, "Message area C:\\AREA\\\n\n" +
                               Entry(1, "\n    tape backup done \n\n") +
                               Entry(2, "     caf\xE9 .[31mred\n", "Pat Sample", "012/345") +
                               "2 messages\n");
@@ -86,7 +74,7 @@ TEST_F(MsglistTest, DamagedAreaIsListedWithoutStopping) {
                   "stray line\r\n\x18SOM0\r\nno blank line first\r\n\x18SOM0\r\n  \r\nsecond\r\n");
   EXPECT_EQ(msglist::ListArea("C:\\AREA\\"), 0);
   const std::string noNumber = "    (no text: the message number is not valid)\n";
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             "Message area C:\\AREA\\\n\n" + Entry(0, noNumber) + Entry(-5, noNumber) +
                 Entry(11, "    no blank line first\n") +
                 Entry(12, "    (no text in GTMSGS\\00002.MES)\n") +
@@ -97,16 +85,16 @@ TEST_F(MsglistTest, DamagedAreaIsListedWithoutStopping) {
 TEST_F(MsglistTest, EmptyMessageCtl) {
   WriteCtl({});
   EXPECT_EQ(msglist::ListArea("C:\\AREA\\"), 0);
-  EXPECT_EQ(console_.out, "Message area C:\\AREA\\\n\n0 messages\n");
+  EXPECT_EQ(console_.output, "Message area C:\\AREA\\\n\n0 messages\n");
 }
 
 TEST_F(MsglistTest, MissingMessageCtlExits2) {
   for (const char* area : {"C:\\AREA\\", "C:\\NOWHERE\\", "Q:\\AREA", "C:\\AREA\\GTMSGS"}) {
-    console_.out.clear();
+    console_.output.clear();
     EXPECT_EQ(msglist::ListArea(area), 2) << area;
     std::string dir = area;
     if (dir.back() != '\\') dir += '\\';
-    EXPECT_EQ(console_.out, "msglist: " + dir + "message.ctl not found\n") << area;
+    EXPECT_EQ(console_.output, "msglist: " + dir + "message.ctl not found\n") << area;
   }
   tree_.MakeDir('C', "AREA\\message.ctl");
   EXPECT_EQ(msglist::ListArea("C:\\AREA\\"), 2);
@@ -118,10 +106,10 @@ TEST_F(MsglistTest, UsageUnlessOneArgument) {
       "  lists every message of a host message area, for example:\n"
       "  msglist C:\\GT\\MSGS\\\n";
   EXPECT_EQ(msglist::Run({}), 1);
-  EXPECT_EQ(console_.out, usage);
-  console_.out.clear();
+  EXPECT_EQ(console_.output, usage);
+  console_.output.clear();
   EXPECT_EQ(msglist::Run({"C:\\A", "C:\\B"}), 1);
-  EXPECT_EQ(console_.out, usage);
+  EXPECT_EQ(console_.output, usage);
 }
 
 }  // namespace

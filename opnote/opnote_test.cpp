@@ -6,38 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "dos/clock.h"
-#include "dos/console.h"
 #include "dos/drives.h"
+#include "dos/testing/fakes.h"
 #include "harness.h"
 #include "hostlib/hostconfig.h"
 
 namespace {
-
-class FakeClock : public dos::Clock {
- public:
-  dos::DateTime Now() override {
-    dos::DateTime t;  // Wednesday 16 December 2009, 10:04:05
-    t.year = 2009;
-    t.month = 12;
-    t.day = 16;
-    t.dayOfWeek = 3;
-    t.hour = 10;
-    t.minute = 4;
-    t.second = 5;
-    return t;
-  }
-};
-
-class FakeConsole : public dos::Console {
- public:
-  std::string out;
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 26; }
-};
 
 TEST(OpnoteWordsLine, EachWordFollowedByOneBlank) {
   EXPECT_EQ(opnote::WordsLine({"tape", "backup", "done"}), "tape backup done ");
@@ -56,26 +30,23 @@ class OpnoteTest : public ::testing::Test {
     ::setenv("GTPATH", "C:\\GT", 1);
     dos::ResetDrives();
     host::ResetHostConfig();
-    dos::SetClock(&clock_);
-    dos::SetConsole(&console_);
   }
   void TearDown() override {
-    dos::SetClock(nullptr);
-    dos::SetConsole(nullptr);
     ::unsetenv("DOS_DRIVE_C");
     ::unsetenv("GTPATH");
     dos::ResetDrives();
     host::ResetHostConfig();
   }
   e2e::BoardTree tree_;
-  FakeClock clock_;
-  FakeConsole console_;
+  // Wednesday 16 December 2009, 10:04:05.
+  dos::testing::FakeClock clock_{dos::DateTime{2009, 12, 16, 3, 10, 4, 5, 0}};
+  dos::testing::FakeConsole console_;
 };
 
 TEST_F(OpnoteTest, NoWordsShowsBannerWithoutReadingTheHost) {
   ::unsetenv("GTPATH");
   EXPECT_EQ(opnote::Run({}), 0);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             "opnote version 0.01 beta 10/27/90\n"
             "turns data on the command line into a sysop message \n"
             " GT 1600 only !!!! \n");
@@ -84,7 +55,7 @@ TEST_F(OpnoteTest, NoWordsShowsBannerWithoutReadingTheHost) {
 TEST_F(OpnoteTest, LeavesMessageToTheSysop) {
   const std::string mesBefore = tree_.ReadFile('C', "GT\\MSGS\\GTMSGS\\00001.MES");
   EXPECT_EQ(opnote::Run({"tape", "backup", "done"}), 0);
-  EXPECT_EQ(console_.out, "");
+  EXPECT_EQ(console_.output, "");
   auto area = e2e::ReadMessageArea(tree_.PathOf('C', "GT\\MSGS"));
   ASSERT_EQ(area.size(), 2u);
   const auto& m = area[1];

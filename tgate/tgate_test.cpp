@@ -5,64 +5,29 @@
 #include <string>
 #include <vector>
 
-#include "dos/clock.h"
-#include "dos/console.h"
+#include "dos/testing/fakes.h"
 
 namespace {
 
-class FakeClock : public dos::Clock {
- public:
-  dos::DateTime now;
-  dos::DateTime Now() override { return now; }
-};
-
-class FakeConsole : public dos::Console {
- public:
-  std::string out;
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 26; }
-};
-
 dos::DateTime At(int year, int month, int day, int dow, int hour, int minute, int second) {
-  dos::DateTime t;
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.dayOfWeek = dow;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  t.hundredths = 37;
-  return t;
+  return dos::DateTime{year, month, day, dow, hour, minute, second, 37};
 }
 
 const std::string kBanner = "\n Time gate ver 0.1 8/11/90 \n\n";
 
 class TgateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dos::SetClock(&clock_);
-    dos::SetConsole(&console_);
-  }
-  void TearDown() override {
-    dos::SetClock(nullptr);
-    dos::SetConsole(nullptr);
-  }
   int RunAt(const dos::DateTime& t, const std::vector<std::string>& args) {
-    clock_.now = t;
-    console_.out.clear();
+    dos::testing::FakeClock clock(t);
+    console_.output.clear();
     return tgate::Run(args);
   }
-  FakeClock clock_;
-  FakeConsole console_;
+  dos::testing::FakeConsole console_;
 };
 
 TEST_F(TgateTest, NoArgumentsShowsUsageAndExits200) {
   EXPECT_EQ(RunAt(At(1991, 3, 4, 1, 14, 5, 9), {}), 200);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             kBanner +
                 " command line parameters are: \n"
                 " S - second            M - minute        H - hour \n"
@@ -82,28 +47,28 @@ TEST_F(TgateTest, NoArgumentsShowsUsageAndExits200) {
 
 TEST_F(TgateTest, HourAloneIsPrintedAndReturned) {
   EXPECT_EQ(RunAt(At(1991, 3, 4, 1, 14, 5, 9), {"h"}), 14);
-  EXPECT_EQ(console_.out, kBanner + "\n selected parameter value is 14 \n\n exit = 14 \n");
+  EXPECT_EQ(console_.output, kBanner + "\n selected parameter value is 14 \n\n exit = 14 \n");
 }
 
 TEST_F(TgateTest, UnknownParameterAndControlLines) {
   EXPECT_EQ(RunAt(At(1991, 3, 4, 1, 14, 5, 9), {"H"}), 200);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             kBanner + " parameter not recognized \n\n selected parameter value is 200 \n\n"
                       " exit = 200 \n");
   EXPECT_EQ(RunAt(At(1991, 3, 4, 1, 14, 5, 9), {"h", "x", "5"}), 14);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             kBanner + "\n selected parameter value is 14 \n\n control not recognized \n"
                       " exit = 14 \n");
 }
 
 TEST_F(TgateTest, YearAloneIsPrintedInFullAndReturnedFrom1990) {
   EXPECT_EQ(RunAt(At(1991, 3, 4, 1, 14, 5, 9), {"y"}), 1);
-  EXPECT_EQ(console_.out, kBanner + "\n selected parameter value is 1991 \n\n exit = 1 \n");
+  EXPECT_EQ(console_.output, kBanner + "\n selected parameter value is 1991 \n\n exit = 1 \n");
 }
 
 TEST_F(TgateTest, YearBefore1990PrintsNegativeAndExitsWithLowByte) {
   EXPECT_EQ(RunAt(At(1985, 6, 1, 6, 0, 0, 0), {"y"}), 251);
-  EXPECT_EQ(console_.out, kBanner + "\n selected parameter value is 1985 \n\n exit = -5 \n");
+  EXPECT_EQ(console_.output, kBanner + "\n selected parameter value is 1985 \n\n exit = -5 \n");
 }
 
 struct GateCase {
