@@ -5,3 +5,21 @@ target_sources(linkstat_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/notices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reportfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tables.cpp)
+
+if(SUITE_TESTS)
+  add_executable(linkstat_report_test tests/report_tables_test.cpp)
+  target_link_libraries(linkstat_report_test PRIVATE linkstat_lib GTest::gtest_main)
+  gtest_discover_tests(linkstat_report_test)
+endif()
+
+if(SUITE_TESTS AND TARGET e2e_harness)
+  add_executable(linkstat_report_e2e_test tests/report_e2e_test.cpp)
+  target_link_libraries(linkstat_report_e2e_test PRIVATE e2e_harness GTest::gtest_main)
+  add_dependencies(linkstat_report_e2e_test linkstat)
+  foreach(tool pkzip pkarc)
+    if(TARGET ${tool})
+      add_dependencies(linkstat_report_e2e_test ${tool})
+    endif()
+  endforeach()
+  gtest_discover_tests(linkstat_report_e2e_test)
+endif()

@@ -1,0 +1,542 @@
+// End-to-end runs of linkstat's daily collection, weekly report, change
+// notices and their stops, on a temporary board dated with libfaketime.
+//
+// The board 012/045 of the standard host; the week of 14 December 2009:
+// Monday is net mail day 8382, Thursday (the report day) 8385.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "harness.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::int32_t kNoSource = 9999999;
+constexpr std::int32_t kSponsored = 8888888;
+
+std::string Le16(std::int32_t v) {
+  std::string s(2, '\0');
+  s[0] = static_cast<char>(v & 0xFF);
+  s[1] = static_cast<char>((v >> 8) & 0xFF);
+  return s;
+}
+std::string Le32(std::int32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+  return s;
+}
+std::int32_t Get16(const std::string& b, std::size_t off) {
+  return static_cast<std::int16_t>(static_cast<unsigned char>(b[off]) |
+                                   (static_cast<unsigned char>(b[off + 1]) << 8));
+}
+std::int32_t Get32(const std::string& b, std::size_t off) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[off + i]);
+  return static_cast<std::int32_t>(v);
+}
+
+struct Send {
+  int net, node, group, index, day;
+};
+std::string Consol(const std::vector<Send>& sends) {
+  std::string b;
+  for (const Send& s : sends)
+    b += Le16(s.net) + Le16(s.node) + Le16(s.group) + Le16(s.index) + Le16(s.day);
+  return b;
+}
+
+// The current gconsol.ctl: sends to 006/002, 012/034 and 050/001 (one held).
+const std::vector<Send> kConsol = {{6, 2, 1, 1, 8381},   {6, 2, 20, 1, 8381}, {12, 34, 1, 2, 8382},
+                                   {12, 34, 30, 7, 8380}, {50, 1, 2, 3, 8375}, {50, 1, 5, 10, 9999}};
+
+// A log line: HOST lines name the board at columns 26-32, ACCEP lines at 28-34.
+std::string HostLine(const std::string& date, const std::string& netNode) {
+  return date + " 10:00  HOST     " + netNode + " mail session\r\n";
+}
+std::string AcceptLine(const std::string& date, const std::string& netNode) {
+  return date + " 10:05  ACCEPTED   " + netNode + " inbound\r\n";
+}
+
+// One report file record set, written out as the layout demands.
+struct NodeRec {
+  std::int32_t key;
+  int days, sources, sends;
+};
+struct EchoRec {
+  std::int32_t echo;
+  int status;
+};
+std::string ReportBytes(std::uint32_t stamp, const std::vector<NodeRec>& nodes,
+                        const std::vector<EchoRec>& echoes, const std::vector<int>& sends) {
+  std::string b = Le32(static_cast<std::int32_t>(stamp)) + "\x03" + Le32(12045) + "\x04" +
+                  Le32(static_cast<std::int32_t>(nodes.size())) + "\xFF";
+  for (const NodeRec& n : nodes)
+    b += Le32(n.key) + std::string(1, static_cast<char>(n.days)) + Le16(n.sources) + Le16(n.sends);
+  b += Le32(static_cast<std::int32_t>(echoes.size())) + "\xFF";
+  for (const EchoRec& e : echoes) b += Le32(e.echo) + std::string(1, static_cast<char>(e.status));
+  for (int s : sends) b += Le16(s);
+  return b;
+}
+std::uint32_t Stamp(int year, int month, int day, int hour, int minute) {
+  return (static_cast<std::uint32_t>(year - 1980) << 25) | (static_cast<std::uint32_t>(month) << 21) |
+         (static_cast<std::uint32_t>(day) << 16) | (static_cast<std::uint32_t>(hour) << 11) |
+         (static_cast<std::uint32_t>(minute) << 5);
+}
+
+// linkstdb.bin field offsets.
+constexpr std::size_t kLastRunDay = 3, kSeedPending = 2, kLocalNet = 406, kLocalNode = 408,
+                      kEchoCount = 414, kNodeCount = 416, kNodes = 423, kNodeDays = 4423,
+                      kEchoes = 5423, kEchoSources = 9423, kStateSize = 13423;
+
+bool ToolAvailable(const char* path) { return access(path, X_OK) == 0; }
+
+class LinkstatReportE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.MakeStandardHost();
+    tree.MakeDir('C', "MAILOUT\\FILEOUT");
+    tree.WriteFile('C', "MAILOUT\\gconsol.ctl", Consol(kConsol));
+    for (const char* bag : {"MAILIN\\F8381001.E01", "MAILIN\\F8382002.E01", "MAILIN\\F8380007.E30",
+                            "MAILIN\\F8381001.E20", "MAILIN\\F8375003.E02"})
+      tree.WriteFile('C', bag, "bag");
+    tree.WriteFile('C', "GT\\routing.bbs",
+                   "; routing of the sample board\r\n"
+                   "ACCEPT E09/009 -> 009/009\r\n"
+                   "Routing Instructions\r\n"
+                   "ACCEPT E01/001-002 -> 006/002\r\n"
+                   "$ routeinc.bbs\r\n"
+                   "ACCEPT E05/010 $\r\n"
+                   "END\r\n"
+                   "; never read\r\n");
+    tree.WriteFile('C', "GT\\routeinc.bbs",
+                   "ACCEPT E20/001 -> 012/034\r\n"
+                   "ACCEPT E30/007 -> 012/034\r\n"
+                   "; end of the include\r\n");
+    tree.WriteFile('C', "GT\\gtnet.log", "GT network log\r\nlog started 12/01/09\r\n");
+    tree.WriteFile('C', "GT\\nodelist.bbs",
+                   Pad("012/034 Second Board", 61) + "Lee Second        \r\n" +
+                       Pad("050/001 Hold Board", 61) + "Kim Hold          \r\n");
+    tree.WriteFile('C', "GT\\echolist.bbs",
+                   "E02/003R " + Pad("Old Chat", 29) + "\r\n" + "E30/007A " + Pad("Regional Net", 29) +
+                       "\r\n" + "E05/010# " + Pad("Board News", 29) + "\r\n");
+  }
+
+  static std::string Pad(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+  }
+
+  e2e::RunResult Linkstat(const std::string& letter, const std::string& day,
+                          const std::map<std::string, std::string>& env = {}) {
+    e2e::RunOptions o;
+    o.args = {letter};
+    o.fakeTime = "2009-12-" + day + " 10:00:00";
+    o.env = env;
+    return e2e::Run(tree, "linkstat", o);
+  }
+  void Install(int localNet = 0, int localNode = 0) {
+    ASSERT_EQ(Linkstat("I", "14").exitCode, 0);
+    if (localNet != 0) {
+      std::string s = tree.ReadFile('C', "GT\\linkstdb.bin");
+      s.replace(kLocalNet, 2, Le16(localNet));
+      s.replace(kLocalNode, 2, Le16(localNode));
+      tree.WriteFile('C', "GT\\linkstdb.bin", s);
+    }
+  }
+  void AppendLog(const std::string& lines) {
+    tree.WriteFile('C', "GT\\gtnet.log", tree.ReadFile('C', "GT\\gtnet.log") + lines);
+  }
+  std::string State() const { return tree.ReadFile('C', "GT\\linkstdb.bin"); }
+  std::vector<e2e::StoredMessage> SysopMessages() {
+    return e2e::ReadMessageArea(tree.PathOf('C', "GT\\MSGS"));
+  }
+  std::vector<e2e::StoredMessage> NetMessages() {
+    return e2e::ReadMessageArea(tree.PathOf('C', "GT\\NETMAIL"));
+  }
+  // Output of an inspection tool (unzip, nomarch), run directly, with its
+  // exit code in front.
+  static std::string Tool(std::vector<std::string> argv) {
+    int fds[2];
+    if (pipe(fds) != 0) return "?";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    if (rc != 0) return "?";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ":" + out;
+  }
+
+  e2e::BoardTree tree;
+};
+
+// The local report of Thursday 17 December: nodes sorted by key with the
+// source markers last; echoes in the order the exchange sort leaves them.
+std::string ThursdayLocal() {
+  return ReportBytes(Stamp(2009, 12, 17, 10, 0),
+                     {{6002, 4, 2, 2}, {12034, 1, 2, 2}, {50001, 0, 0, 1}, {99001, 1, 0, 0},
+                      {kSponsored, 0, 1, 0}, {kNoSource, 0, 1, 0}},
+                     {{1001, 4}, {1002, 3}, {20001, 4}, {30007, 5}, {5010, 0}, {2003, 10}},
+                     {1, 3, 2, 4, 6});
+}
+// The national one: E20/001 and its send are left out.
+std::string ThursdayNational() {
+  return ReportBytes(Stamp(2009, 12, 17, 10, 0),
+                     {{6002, 4, 2, 1}, {12034, 1, 1, 2}, {50001, 0, 0, 1}, {99001, 1, 0, 0},
+                      {kSponsored, 0, 1, 0}, {kNoSource, 0, 1, 0}},
+                     {{1001, 4}, {1002, 3}, {30007, 5}, {5010, 0}, {2003, 10}}, {1, 2, 3, 5});
+}
+
+const char* kWeekLog[] = {
+    "",  // Monday's lines are in place before the first run
+    "12/15/09", "12/16/09", "12/17/09", "12/18/09", "12/19/09", "12/20/09", "12/21/09",
+};
+
+TEST_F(LinkstatReportE2e, WeekOfDailyRunsFromMondayToMonday) {
+  Install(1, 1);
+  AppendLog(HostLine("12/14/09", "006/002") + AcceptLine("12/14/09", "012/034") +
+            HostLine("12/14/09", "000/005") + HostLine("11/30/09", "077/077"));
+
+  // Monday: the first run after the install seeds the echo table.
+  e2e::RunResult mon = Linkstat("R", "14");
+  EXPECT_EQ(mon.exitCode, 0) << mon.out;
+  EXPECT_EQ(mon.out,
+            "\n linkstat Linkstat.exe version x.03 beta  12/5/90\n\n"
+            " found 5 F bags \n"
+            " seeding empty data file \n"
+            " error in gtnet.log 000/005\n"
+            " found 2 connects to other net/nodes \n"
+            " found 5 echos in the routing file \n"
+            " found 0 more net/nodes in gconsol.ctl \n");
+  std::string s = State();
+  ASSERT_EQ(s.size(), kStateSize);
+  EXPECT_EQ(s[kSeedPending], 0);
+  EXPECT_EQ(Get16(s, kLastRunDay), 8382);
+  // Only the sponsored echo survives the day of seeding.
+  EXPECT_EQ(Get16(s, kEchoCount), 1);
+  EXPECT_EQ(Get32(s, kEchoes), 5010);
+  EXPECT_EQ(Get32(s, kEchoSources), kSponsored);
+  EXPECT_EQ(Get32(s, kEchoes + 4), 0);
+  EXPECT_EQ(Get32(s, kEchoSources + 4), kNoSource);
+  EXPECT_EQ(Get16(s, kNodeCount), 2);
+  EXPECT_TRUE(tree.Exists('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk"));
+
+  // The same day again: refused, nothing saved.
+  e2e::RunResult again = Linkstat("R", "14");
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_NE(again.out.find("program has already run once today \n"), std::string::npos);
+  EXPECT_EQ(State(), s);
+
+  // Tuesday and Wednesday: collection only.
+  AppendLog(HostLine("12/15/09", "006/002"));
+  e2e::RunResult tue = Linkstat("R", "15");
+  EXPECT_EQ(tue.exitCode, 0) << tue.out;
+  EXPECT_NE(tue.out.find(" found 1 more net/nodes in gconsol.ctl \n"), std::string::npos) << tue.out;
+  AppendLog(HostLine("12/16/09", "006/002") + HostLine("12/16/09", "099/001"));
+  e2e::RunResult wed = Linkstat("R", "16");
+  EXPECT_EQ(wed.exitCode, 0) << wed.out;
+  EXPECT_EQ(wed.out.find("today is the day"), std::string::npos);
+  EXPECT_FALSE(tree.Exists('C', "MAILOUT\\FILEOUT\\AG012045.rrr"));
+  s = State();
+  EXPECT_EQ(Get16(s, kEchoCount), 6);
+  EXPECT_EQ(Get16(s, kNodeCount), 4);
+
+  // Thursday: the report.
+  AppendLog(HostLine("12/17/09", "006/002"));
+  e2e::RunResult thu = Linkstat("R", "17");
+  EXPECT_EQ(thu.exitCode, 0) << thu.out;
+  EXPECT_EQ(thu.out,
+            "\n linkstat Linkstat.exe version x.03 beta  12/5/90\n\n"
+            " found 5 F bags \n"
+            " found 1 connects to other net/nodes \n"
+            " found 5 echos in the routing file \n"
+            " found 0 more net/nodes in gconsol.ctl \n"
+            " today is the day -- run the report \n"
+            " you sponsor 1 echo(s)\n"
+            " you have 1 echos with no source listed\n"
+            "\n send out local report \n\n"
+            " putting data in file for 6 nodes \n"
+            " putting data in file for 6 echos \n"
+            " file written -- ok \n"
+            "\n\n"
+            "\n send out national report \n\n"
+            " putting data in file for 6 nodes \n"
+            " putting data in file for 5 echos \n"
+            " file written -- ok \n"
+            "\n\n");
+  EXPECT_EQ(tree.ReadFile('C', "MAILOUT\\FILEOUT\\AG012045.lll"), ThursdayLocal());
+  EXPECT_EQ(tree.ReadFile('C', "MAILOUT\\FILEOUT\\AG012045.rrr"), ThursdayNational());
+
+  s = State();
+  EXPECT_EQ(Get16(s, kLastRunDay), 8385);
+  EXPECT_EQ(Get16(s, kNodeCount), 0);
+  EXPECT_EQ(Get32(s, kNodes), 0);
+  // The week's sorted echo table stays, the national filter does not.
+  const std::int32_t sorted[] = {1001, 1002, 20001, 30007, 5010, 2003};
+  const std::int32_t sources[] = {6002, 6002, 12034, 12034, kSponsored, kNoSource};
+  ASSERT_EQ(Get16(s, kEchoCount), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(Get32(s, kEchoes + 4 * i), sorted[i]) << i;
+    EXPECT_EQ(Get32(s, kEchoSources + 4 * i), sources[i]) << i;
+  }
+
+  std::vector<e2e::StoredMessage> msgs = SysopMessages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[1].from, "Linkstat.exe ");
+  EXPECT_EQ(msgs[1].subject, "Routing Report");
+  EXPECT_EQ(msgs[1].to, e2e::StandardSysopName());
+  EXPECT_EQ(msgs[1].text,
+            "\r\n"
+            " You sponsor 1 echos.\r\n"
+            " You have 1 echos with no source listed in routing.bbs.\r\n"
+            " There are 5 echos with F bags on your board.\r\n"
+            " There are 5 echos on your board with F bags and valid accepts.\r\n"
+            " There are 5 echos in your routing file\r\n"
+            " 6 nodes connect with you for mail.\r\n"
+            "\r\n");
+
+  const std::string localBag = tree.PathOf('C', "MAILOUT\\B0001001.001");
+  const std::string nationalBag = tree.PathOf('C', "MAILOUT\\B0001100.100");
+  ASSERT_TRUE(tree.Exists('C', "MAILOUT\\B0001001.001"));
+  ASSERT_TRUE(tree.Exists('C', "MAILOUT\\B0001100.100"));
+  EXPECT_EQ(tree.ReadFile('C', "MAILOUT\\B0001100.100").substr(0, 2), "PK");
+  if (ToolAvailable("/usr/bin/unzip")) {
+    EXPECT_EQ(Tool({"/usr/bin/unzip", "-tq", nationalBag}).substr(0, 2), "0:");
+    EXPECT_EQ(Tool({"/usr/bin/unzip", "-p", nationalBag, "AG012045.RRR"}), "0:" + ThursdayNational());
+    EXPECT_EQ(Tool({"/usr/bin/unzip", "-p", localBag, "AG012045.LLL"}), "0:" + ThursdayLocal());
+  }
+
+  // Friday to Monday: collection only; the new week's node table fills again.
+  for (int d = 4; d <= 7; ++d) {
+    AppendLog(HostLine(kWeekLog[d], "006/002"));
+    e2e::RunResult r = Linkstat("R", std::to_string(14 + d));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("today is the day"), std::string::npos) << d;
+  }
+  s = State();
+  EXPECT_EQ(Get16(s, kLastRunDay), 8389);
+  ASSERT_EQ(Get16(s, kNodeCount), 3);
+  EXPECT_EQ(Get32(s, kNodes), 6002);
+  // Friday to Monday are the run days 8386..8389: bits 2 to 5.
+  EXPECT_EQ(static_cast<unsigned char>(s[kNodeDays]), 0x3C);
+  EXPECT_EQ(SysopMessages().size(), 2u);
+  EXPECT_EQ(tree.ReadFile('C', "MAILOUT\\FILEOUT\\AG012045.rrr"), ThursdayNational());
+}
+
+TEST_F(LinkstatReportE2e, UpdateOnAWeekdayWritesTheLocalFileOnly) {
+  Install();
+  AppendLog(HostLine("12/14/09", "006/002"));
+  ASSERT_EQ(Linkstat("R", "14").exitCode, 0);
+  e2e::RunResult tue = Linkstat("U", "15");
+  EXPECT_EQ(tue.exitCode, 0) << tue.out;
+  EXPECT_EQ(tue.out.find("today is the day"), std::string::npos);
+  EXPECT_NE(tue.out.find(" putting data in file for 5 nodes \n putting data in file for 6 echos \n"
+                         " file written -- ok \n"),
+            std::string::npos)
+      << tue.out;
+  const std::string local = tree.ReadFile('C', "MAILOUT\\FILEOUT\\AG012045.lll");
+  EXPECT_EQ(local.substr(0, 5), Le32(static_cast<std::int32_t>(Stamp(2009, 12, 15, 10, 0))) + "\x03");
+  EXPECT_EQ(local.size(), 20u + 9 * 5 + 5 * 6 + 2 * 5);
+  EXPECT_FALSE(tree.Exists('C', "MAILOUT\\FILEOUT\\AG012045.rrr"));
+  EXPECT_FALSE(tree.Exists('C', "MAILOUT\\B0001100.100"));
+  EXPECT_EQ(SysopMessages().size(), 1u);
+  EXPECT_EQ(Get16(State(), kLastRunDay), 8383);
+}
+
+TEST_F(LinkstatReportE2e, UpdateOnThursdayReportsWithoutSummary) {
+  Install();
+  ASSERT_EQ(Linkstat("R", "16").exitCode, 0);
+  e2e::RunResult thu = Linkstat("U", "17");
+  EXPECT_EQ(thu.exitCode, 0) << thu.out;
+  EXPECT_NE(thu.out.find(" send out national report "), std::string::npos);
+  EXPECT_EQ(thu.out.find(" send out local report "), std::string::npos);
+  EXPECT_TRUE(tree.Exists('C', "MAILOUT\\B0001100.100"));
+  EXPECT_EQ(SysopMessages().size(), 1u);
+  EXPECT_EQ(Get16(State(), kNodeCount), 0);
+}
+
+TEST_F(LinkstatReportE2e, ForcedReportTwiceOnOneDay) {
+  Install();
+  ASSERT_EQ(Linkstat("R", "15").exitCode, 0);
+  const std::int32_t lastRun = Get16(State(), kLastRunDay);
+  // A national bag made by the ARC archiver is extended with the same one.
+  tree.WriteFile('C', "MAILOUT\\old.txt", "last week\r\n");
+  e2e::RunOptions arc;
+  arc.args = {"C:\\MAILOUT\\B0001100.100", "C:\\MAILOUT\\old.txt"};
+  ASSERT_EQ(e2e::Run(tree, "pkarc", arc).exitCode, 0);
+  ASSERT_NE(tree.ReadFile('C', "MAILOUT\\B0001100.100")[0], 'P');
+
+  for (int round = 1; round <= 2; ++round) {
+    e2e::RunResult f = Linkstat("F", "16");
+    EXPECT_EQ(f.exitCode, 0) << f.out;
+    EXPECT_NE(f.out.find(" today is the day -- run the report \n"), std::string::npos);
+    EXPECT_EQ(Get16(State(), kLastRunDay), lastRun);
+    EXPECT_EQ(SysopMessages().size(), 1u + round);
+  }
+  const std::string bag = tree.PathOf('C', "MAILOUT\\B0001100.100");
+  if (ToolAvailable("/usr/bin/nomarch")) {
+    EXPECT_EQ(Tool({"/usr/bin/nomarch", "-t", bag}).substr(0, 2), "0:");
+    const std::string listing = Tool({"/usr/bin/nomarch", "-l", bag});
+    EXPECT_NE(listing.find("old.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("ag012045.rrr"), std::string::npos) << listing;
+  }
+  // An R on the same day still runs: F left lastRunDay alone.
+  e2e::RunResult r = Linkstat("R", "16");
+  EXPECT_EQ(r.out.find("already run"), std::string::npos);
+}
+
+// The notices of a changed gconsol.ctl, with M alone.
+TEST_F(LinkstatReportE2e, ChangeNoticesAlone) {
+  Install();
+  const std::string state = State();
+  const std::string backup = Consol({{6, 2, 1, 1, 8381},
+                                     {6, 2, 20, 1, 8300},
+                                     {12, 34, 1, 2, 8382},
+                                     {12, 34, 2, 3, 8300},
+                                     {50, 1, 5, 10, 8300}});
+  tree.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", backup);
+  e2e::RunResult m = Linkstat("M", "14");
+  EXPECT_EQ(m.exitCode, 0) << m.out;
+  EXPECT_EQ(m.out,
+            "\n linkstat Linkstat.exe version x.03 beta  12/5/90\n\n"
+            " found 5 F bags \n"
+            "012/034 del E02/003\n"
+            "050/001 del E05/010\n"
+            "012/034 add E30/007\n"
+            "050/001 add E02/003\n"
+            " sending message to 012/034\n"
+            " sending message to 050/001\n");
+  EXPECT_EQ(State(), state);
+  EXPECT_EQ(tree.ReadFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk"), Consol(kConsol));
+
+  std::vector<e2e::StoredMessage> msgs = NetMessages();
+  ASSERT_EQ(msgs.size(), 3u);
+  const std::string head =
+      "  \r\nHi ! \r\n    \r\n"
+      "This message is being sent to you to let you know that a change has \r\n"
+      "been made in the g-bag you get from this board.\r\n   \r\n";
+  const std::string tail =
+      "  \r\n This message generated by :. \r\n  \r\n"
+      "    Linkstat.exe version x.03 beta  12/5/90\r\n  \r\n";
+  EXPECT_EQ(msgs[1].from, e2e::StandardSysopName());
+  EXPECT_EQ(msgs[1].to, "Lee Second        ");
+  EXPECT_EQ(msgs[1].subject, "Netmail Change");
+  EXPECT_EQ(msgs[1].destNet, 12);
+  EXPECT_EQ(msgs[1].destNode, 34);
+  EXPECT_EQ(msgs[1].text, head +
+                              " E02/003 " + Pad("Old Chat", 29) + " is not in your G bag \r\n"
+                              "         echolist status is Retired\r\n"
+                              "         Last bag on this system is 7 days old\r\n\r\n"
+                              " E30/007 " + Pad("Regional Net", 29) + " is in your G bag \r\n"
+                              "         echolist status is  Echo is active on the echo list\r\n"
+                              "         Last bag on this system is 2 days old\r\n\r\n" +
+                              tail);
+  EXPECT_EQ(msgs[2].to, "Kim Hold          ");
+  EXPECT_EQ(msgs[2].destNet, 50);
+  EXPECT_EQ(msgs[2].destNode, 1);
+  EXPECT_EQ(msgs[2].text, head +
+                              " E05/010 " + Pad("Board News", 29) + " is not in your G bag \r\n"
+                              "         echolist status is Renumbered to another echo number\r\n"
+                              "         There have not been any bags for this echo on this system in 30 days\r\n\r\n"
+                              " E02/003 " + Pad("Old Chat", 29) + " is in your G bag \r\n"
+                              "         echolist status is Retired\r\n"
+                              "         Last bag on this system is 7 days old\r\n\r\n" +
+                              tail);
+
+  // Unchanged now: nothing more is sent.
+  e2e::RunResult again = Linkstat("M", "14");
+  EXPECT_EQ(again.out.find("sending"), std::string::npos);
+  EXPECT_EQ(NetMessages().size(), 3u);
+}
+
+TEST_F(LinkstatReportE2e, TooManyNoticesStopBeforeTheBackupIsReplaced) {
+  Install();
+  std::vector<Send> many;
+  for (int i = 0; i < 3000; ++i) many.push_back({7, 7, i / 1000, i % 1000, 8380});
+  tree.WriteFile('C', "MAILOUT\\gconsol.ctl", Consol(many));
+  const std::string backup = Consol({{1, 1, 1, 1, 8380}});
+  tree.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", backup);
+  const std::string state = State();
+  e2e::RunResult m = Linkstat("R", "14");
+  EXPECT_EQ(m.exitCode, 1);
+  EXPECT_NE(m.out.find(" to many messages to send, I can only handle 3000 entries \n\n"
+                       " ******************* ERROR *****************\n"),
+            std::string::npos);
+  EXPECT_EQ(tree.ReadFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk"), backup);
+  EXPECT_EQ(State(), state);
+  EXPECT_EQ(NetMessages().size(), 1u);
+  std::vector<e2e::StoredMessage> msgs = SysopMessages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_NE(msgs[1].text.find(" to many gconsol.ctl change messages to send, 3000 is the max. "),
+            std::string::npos);
+}
+
+// A report that cannot be written stops the run; the report directory holds
+// no partial file and the state is the one saved before the national file.
+TEST_F(LinkstatReportE2e, ReportDirectoryMissing) {
+  Install();
+  ASSERT_EQ(Linkstat("R", "16").exitCode, 0);
+  std::filesystem::remove_all(tree.PathOf('C', "MAILOUT\\FILEOUT"));
+  e2e::RunResult thu = Linkstat("R", "17");
+  EXPECT_EQ(thu.exitCode, 3) << thu.out;
+  EXPECT_NE(thu.out.find("Runtime error 3 at WriteReportFile.\n"), std::string::npos) << thu.out;
+  const std::string s = State();
+  EXPECT_EQ(Get16(s, kLastRunDay), 8384);
+  EXPECT_GT(Get16(s, kNodeCount), 0);
+  EXPECT_EQ(SysopMessages().size(), 1u);
+}
+
+TEST_F(LinkstatReportE2e, ArchiverMissingStopsWithTheErrorBox) {
+  Install();
+  ASSERT_EQ(Linkstat("R", "16").exitCode, 0);
+  e2e::RunResult thu = Linkstat("R", "17", {{"PATH", "/nonexistent"}});
+  EXPECT_EQ(thu.exitCode, 1) << thu.out;
+  EXPECT_NE(thu.out.find(" file written -- ok \n\npkzip not found , program halted \n\n"
+                         " ******************* ERROR *****************\n"),
+            std::string::npos)
+      << thu.out;
+  // The whole national file is there; the next run sends it again.
+  const std::string rrr = tree.ReadFile('C', "MAILOUT\\FILEOUT\\AG012045.rrr");
+  EXPECT_EQ(rrr.substr(4, 1), "\x03");
+  EXPECT_EQ(Get16(State(), kLastRunDay), 8384);
+  std::vector<e2e::StoredMessage> msgs = SysopMessages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_NE(msgs[1].text.find("pkzip not found on dos path "), std::string::npos);
+}
+
+// A damaged state whose node count runs past the table stops with 201.
+TEST_F(LinkstatReportE2e, StateCountsOutOfRange) {
+  Install();
+  std::string s = State();
+  s.replace(kNodeCount, 2, Le16(1500));
+  tree.WriteFile('C', "GT\\linkstdb.bin", s);
+  e2e::RunResult r = Linkstat("R", "17");
+  EXPECT_EQ(r.exitCode, 201) << r.out;
+  EXPECT_EQ(State(), s);
+}
+
+}  // namespace
