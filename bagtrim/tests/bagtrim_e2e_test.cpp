@@ -2,6 +2,8 @@
 // console transcript and the bytes of gconsol.ctl compared afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,22 @@ TEST_F(Bagtrim, RunsFromTheMailDrive) {
   EXPECT_EQ(r.exitCode, 0);
   // The trailing piece is not an entry and goes at the save.
   EXPECT_EQ(tree_.ReadFile('D', kCtl), kSmall);
+}
+
+// An entry stored with node 9999 reads as deleted: unlisted, and dropped at
+// the save, which replaces the host's file under the spelling it has.
+TEST_F(Bagtrim, SaveRightAfterStart) {
+  tree_.WriteFile('C', "MAILOUT\\GCONSOL.CTL", kSmall + Entry(30, 9999, 1, 1, 1));
+  const e2e::RunResult r = RunWith("2\n1\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Banner() + Turn() +
+                       "\n012/045<-E01/002 on 1395   012/045<-E01/007 on 9999   "
+                       "012/045<-E03/001 on    0\n020/001<-E01/002 on 1400   \n" +
+                       Turn());
+  EXPECT_EQ(e2e::Slurp(tree_.Drive('C') + "/MAILOUT/GCONSOL.CTL"), kSmall);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree_.Drive('C') + "/MAILOUT"),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(Bagtrim, ThreeThousandEntriesLoadOneMoreStops) {
