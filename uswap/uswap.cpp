@@ -1,0 +1,91 @@
+#include "uswap/uswap.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "dos/console.h"
+#include "dos/error.h"
+#include "dos/files.h"
+#include "hostlib/helpers.h"
+#include "hostlib/hostconfig.h"
+
+namespace uswap {
+
+namespace {
+
+constexpr char kPlace[] = "SwapUserFiles";
+
+void WriteBanner() {
+  dos::WriteLn();
+  dos::WriteLn(" Uswap.exe version 1.1 10/27/90 ");
+  dos::WriteLn(" makes 2 files -- gtuser.bbs  = a \"pre-beta 11\" gtuser.bbs ");
+  dos::WriteLn("                  ngtuser.bbs = a \"beta 11\" gtuser.bbs");
+  dos::WriteLn();
+  dos::WriteLn("       the program does nothing if the 2 file times are the same");
+  dos::WriteLn();
+  dos::WriteLn(" run it in any batch file to allow a pre-GT-1550 companion to work");
+  dos::WriteLn(" to \"un-do\" it delete gtuser.bbs and rename ngtuser.bbs as gtuser.bbs");
+  dos::WriteLn();
+  dos::WriteLn(" note: you only have to \"un-do\" it if you are running GT-1550 compatable ");
+  dos::WriteLn("       companion programs ");
+  dos::WriteLn();
+}
+
+std::uint32_t StampOf(const std::string& path) {
+  std::uint32_t stamp = 0;
+  dos::Check(dos::GetFileStamp(path, stamp), kPlace);
+  return stamp;
+}
+
+void WriteOneLine(const std::string& path, const std::string& line) {
+  dos::FileRewrite file(path, kPlace);
+  file.WriteLine(line);
+  file.Commit();
+}
+
+}  // namespace
+
+std::string ConvertUserLine(std::string_view line) {
+  std::string m;
+  for (char c : line)
+    if (c != ';') m += c;
+  const std::size_t zeros = m.find("00,");
+  if (zeros == std::string::npos) return m;
+  const std::size_t comma = zeros + 2;
+  const std::size_t blank = m.find(' ', comma + 1);
+  std::string converted = m.substr(0, comma);
+  if (blank != std::string::npos) converted += m.substr(blank, kTailCapacity);
+  return converted;
+}
+
+void SwapUserFiles(const std::string& gtPath) {
+  const std::string userFile = gtPath + "gtuser.bbs";
+  const std::string keptFile = gtPath + "ngtuser.bbs";
+  // The reader holds a large buffer; keep it off the stack.
+  auto in = std::make_unique<dos::TextReader>(userFile, kPlace);
+  const std::uint32_t hostStamp = StampOf(userFile);
+  if (host::FileExists(keptFile) && StampOf(keptFile) == hostStamp) return;
+  const std::string line = in->ReadLine(kLineCapacity);
+  in->Close();
+  const std::string converted = ConvertUserLine(line);
+
+  // Each file is replaced whole, and ngtuser.bbs gets the host's stamp only
+  // once gtuser.bbs is converted: a stop half way leaves the stamps apart,
+  // so the next run converts again instead of taking it for done.
+  dos::WriteLn(" gtuser.bbs  = " + line);
+  WriteOneLine(keptFile, line);
+  dos::WriteLn();
+  dos::WriteLn(" ngtuser.bbs = " + converted);
+  WriteOneLine(userFile, converted);
+  dos::Check(dos::SetFileStamp(userFile, hostStamp), kPlace);
+  dos::Check(dos::SetFileStamp(keptFile, hostStamp), kPlace);
+}
+
+int Run(const std::vector<std::string>&) {
+  WriteBanner();
+  host::LoadHostConfig();
+  SwapUserFiles(host::Host().gtPath);
+  return 0;
+}
+
+}  // namespace uswap

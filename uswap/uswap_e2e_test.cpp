@@ -1,0 +1,144 @@
+// uswap run on a board tree: the two user files and their stamps.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+const char kBanner[] =
+    "\n"
+    " Uswap.exe version 1.1 10/27/90 \n"
+    " makes 2 files -- gtuser.bbs  = a \"pre-beta 11\" gtuser.bbs \n"
+    "                  ngtuser.bbs = a \"beta 11\" gtuser.bbs\n"
+    "\n"
+    "       the program does nothing if the 2 file times are the same\n"
+    "\n"
+    " run it in any batch file to allow a pre-GT-1550 companion to work\n"
+    " to \"un-do\" it delete gtuser.bbs and rename ngtuser.bbs as gtuser.bbs\n"
+    "\n"
+    " note: you only have to \"un-do\" it if you are running GT-1550 compatable \n"
+    "       companion programs \n"
+    "\n";
+
+// 2009-12-16 09:30:00 UTC, an even second so the DOS stamp holds it exactly.
+constexpr time_t kHostTime = 1260955800;
+
+class UswapRun : public ::testing::Test {
+ protected:
+  void SetUp() override { tree_.MakeStandardHost(); }
+  std::string Path(const char* name) { return tree_.PathOf('C', std::string("GT\\") + name); }
+  void HostWrites(const std::string& bytes, time_t when) {
+    tree_.WriteFile('C', "GT\\gtuser.bbs", bytes);
+    SetTime("gtuser.bbs", when);
+  }
+  void SetTime(const char* name, time_t when) {
+    const utimbuf times{when, when};
+    ASSERT_EQ(::utime(Path(name).c_str(), &times), 0);
+  }
+  time_t TimeOf(const char* name) {
+    struct stat st {};
+    if (::stat(Path(name).c_str(), &st) != 0) return -1;
+    return st.st_mtime;
+  }
+  std::string Read(const char* name) { return tree_.ReadFile('C', std::string("GT\\") + name); }
+  e2e::RunResult Swap(std::map<std::string, std::string> env = {}) {
+    e2e::RunOptions options;
+    options.env = std::move(env);
+    options.fakeTime = "2009-12-16 10:00:00";
+    return e2e::Run(tree_, "uswap", options);
+  }
+  static std::string Converted(const std::string& host, const std::string& old) {
+    return std::string(kBanner) + " gtuser.bbs  = " + host + "\n\n ngtuser.bbs = " + old + "\n";
+  }
+  e2e::BoardTree tree_;
+};
+
+TEST_F(UswapRun, ConvertsTheFirstLineAndStampsBothFilesWithTheHostTime) {
+  struct Case {
+    std::string host, first, converted;
+  };
+  const Case cases[] = {
+      {"a;b;00,xyz rest\r\nsecond line\r\n", "a;b;00,xyz rest", "ab00 rest"},
+      {"plain line\r\n", "plain line", "plain line"},
+      {"id00,tail", "id00,tail", "id00"},
+      {"", "", ""},
+      {std::string(100000, 'u'), std::string(250, 'u'), std::string(250, 'u')},
+      {"lf only\nnext\n", "lf only", "lf only"},
+      {std::string("n\0l;\xE9\r\n", 6), std::string("n\0l;\xE9", 5), std::string("n\0l\xE9", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first.substr(0, 20));
+    ::unlink(Path("ngtuser.bbs").c_str());
+    HostWrites(c.host, kHostTime);
+    const e2e::RunResult r = Swap();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, Converted(c.first, c.converted));
+    EXPECT_EQ(Read("ngtuser.bbs"), c.first + "\r\n");
+    EXPECT_EQ(Read("gtuser.bbs"), c.converted + "\r\n");
+    EXPECT_EQ(TimeOf("ngtuser.bbs"), kHostTime);
+    EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime);
+  }
+}
+
+TEST_F(UswapRun, SecondRunDoesNothingAndAHostRewriteConvertsAgain) {
+  HostWrites("a;00,b c\r\n", kHostTime);
+  ASSERT_EQ(Swap().exitCode, 0);
+
+  const e2e::RunResult again = Swap();
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.out, kBanner);
+  EXPECT_EQ(Read("gtuser.bbs"), "a00 c\r\n");
+  EXPECT_EQ(Read("ngtuser.bbs"), "a;00,b c\r\n");
+  EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime);
+
+  HostWrites("new;00,x y\r\n", kHostTime + 3600);
+  const e2e::RunResult after = Swap();
+  EXPECT_EQ(after.exitCode, 0);
+  EXPECT_EQ(after.out, Converted("new;00,x y", "new00 y"));
+  EXPECT_EQ(Read("ngtuser.bbs"), "new;00,x y\r\n");
+  EXPECT_EQ(Read("gtuser.bbs"), "new00 y\r\n");
+  EXPECT_EQ(TimeOf("ngtuser.bbs"), kHostTime + 3600);
+  EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime + 3600);
+}
+
+TEST_F(UswapRun, StampsAreComparedAsTheBoardSeesThemUnderAYearShift) {
+  HostWrites("x;y\r\n", kHostTime);
+  const std::map<std::string, std::string> shift = {{"DOS_YEAR_SHIFT", "-28"}};
+  ASSERT_EQ(Swap(shift).out, Converted("x;y", "xy"));
+  EXPECT_EQ(TimeOf("ngtuser.bbs"), kHostTime);
+  EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime);
+  EXPECT_EQ(Swap(shift).out, kBanner);
+}
+
+TEST_F(UswapRun, StampsTwoSecondsApartDiffer) {
+  HostWrites("x\r\n", kHostTime);
+  ASSERT_EQ(Swap().exitCode, 0);
+  SetTime("ngtuser.bbs", kHostTime + 2);
+  EXPECT_EQ(Swap().out, Converted("x", "x"));
+  EXPECT_EQ(TimeOf("ngtuser.bbs"), kHostTime);
+}
+
+TEST_F(UswapRun, MissingUserFileIsARunTimeErrorAfterTheBanner) {
+  tree_.WriteFile('C', "GT\\ngtuser.bbs", "kept\r\n");
+  const e2e::RunResult r = Swap();
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, std::string(kBanner) + "Runtime error 2 at SwapUserFiles.\n");
+  EXPECT_EQ(Read("ngtuser.bbs"), "kept\r\n");
+  EXPECT_FALSE(tree_.Exists('C', "GT\\gtuser.bbs"));
+}
+
+TEST_F(UswapRun, HostConfigurationFaultComesFirst) {
+  e2e::RunOptions options;
+  options.unsetEnv = {"GTPATH"};
+  HostWrites("x\r\n", kHostTime);
+  const e2e::RunResult r = e2e::Run(tree_, "uswap", options);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out.rfind(kBanner, 0), 0u);
+  EXPECT_FALSE(tree_.Exists('C', "GT\\ngtuser.bbs"));
+}
+
+}  // namespace
