@@ -373,6 +373,7 @@ unsigned long FakePorts::Reads(std::uint16_t address) const {
 
 std::uint8_t FakePorts::In(std::uint16_t address) {
   ++reads_[address];
+  if (logReads) readLog.push_back(address);
   auto q = queued_.find(address);
   if (q != queued_.end() && !q->second.empty()) {
     std::uint8_t v = q->second.front();

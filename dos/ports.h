@@ -69,6 +69,9 @@ class FakePorts : public PortBackend {
 
   std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
   unsigned long idles = 0;
+  // When set, every address read is appended to readLog.
+  bool logReads = false;
+  std::vector<std::uint16_t> readLog;
 
  private:
   std::map<std::uint16_t, std::uint8_t> values_;
