@@ -1,0 +1,541 @@
+// logsave end to end: the save on the days that matter, the rotation, the
+// user archives, the restores, and the faults that must never cost a log.
+// Archives are made and read back with the stand-in archivers and Info-ZIP.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a Linux tool (no shell) and gives its standard output.
+std::string Tool(const std::vector<std::string>& args) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  if (rc == 0) ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// The names of an archive's entries, as Info-ZIP lists them.
+std::string EntryNames(const std::string& archive) {
+  return Tool({"zipinfo", "-1", archive});
+}
+std::string EntryBytes(const std::string& archive, const std::string& entry) {
+  return Tool({"unzip", "-p", archive, entry});
+}
+
+const char kLogs[] = "C:\\GT\\LOGS\\";
+
+class Logsave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.MakeStandardHost();
+    tree_.WriteFile('C', "GT\\LOGS\\gt.log", "gt log of the month\r\n");
+    tree_.WriteFile('C', "GT\\gtnet.log", "net log: connect 012/045\r\n");
+    tree_.WriteFile('C', "GT\\gbag.log", "bag log \xE9\xFF\r\n");
+    tree_.WriteFile('C', "GT\\user.bbs", "user file one");
+    tree_.WriteFile('C', "GT\\user.idx", "index");
+  }
+  e2e::RunResult Save(const std::string& when, const std::string& arg = "S") {
+    e2e::RunOptions o;
+    o.args = {arg};
+    o.fakeTime = when;
+    o.env = env_;
+    return e2e::Run(tree_, "logsave", o);
+  }
+  e2e::RunResult Restore(const std::string& input, const std::string& when = "2009-12-16 10:00:00") {
+    e2e::RunOptions o;
+    o.args = {"R"};
+    o.input = input;
+    o.fakeTime = when;
+    o.env = env_;
+    return e2e::Run(tree_, "logsave", o);
+  }
+  // An archive made by the stand-in pkzip of one file given by name and bytes.
+  void MakeArchive(const std::string& archiveRel, const std::string& name, const std::string& bytes) {
+    tree_.WriteFile('C', "STAGE\\" + name, bytes);
+    tree_.MakeDir('C', archiveRel.substr(0, archiveRel.rfind('\\')));
+    e2e::RunOptions o;
+    o.args = {"C:\\" + archiveRel, "C:\\STAGE\\" + name};
+    o.env = env_;
+    ASSERT_EQ(e2e::Run(tree_, "pkzip", o).exitCode, 0);
+    fs::remove(tree_.PathOf('C', "STAGE\\" + name));
+  }
+  std::string Path(const std::string& rel) { return tree_.PathOf('C', rel); }
+  bool Has(const std::string& rel) { return tree_.Exists('C', rel); }
+  std::string Read(const std::string& rel) { return tree_.ReadFile('C', rel); }
+
+  e2e::BoardTree tree_;
+  std::map<std::string, std::string> env_{{"COMSPEC", e2e::BinDir() + "/doscmd"}};
+};
+
+TEST_F(Logsave, UsageWithoutArgumentAndUnknownCommands) {
+  e2e::RunOptions o;
+  o.env = env_;
+  e2e::RunResult r = e2e::Run(tree_, "logsave", o);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out,
+            " logsave.exe version 2.0 10/28/90\n"
+            "\n"
+            " backs up net log, gt log, gbag log, and user control \n"
+            " backups are done several times per month \n"
+            " restores same and gconsole.ctl \n"
+            " sets log files to empty after backup \n"
+            "\n"
+            " syntax: logsave cmd \n"
+            "     cmd is    s  for save the files \n"
+            "               r  for restore the files \n"
+            "\n");
+  o.args = {"x"};
+  r = e2e::Run(tree_, "logsave", o);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, " command line not recognized \n");
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL"));
+}
+
+TEST_F(Logsave, HostFaultsComeBeforeTheUsage) {
+  fs::remove(Path("GT\\schedule.bbs"));
+  e2e::RunOptions o;
+  o.env = env_;
+  e2e::RunResult r = e2e::Run(tree_, "logsave", o);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out,
+            " ******************** ERROR ***************** \n"
+            " schedule.bbs not found, program halted \n");
+}
+
+TEST_F(Logsave, FirstOfTheMonthOnASundayArchivesEverything) {
+  // 1 November 2009 is a Sunday; the argument "save" acts as S.
+  e2e::RunResult r = Save("2009-11-01 03:00:00", "save");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  struct Row {
+    const char* archive;
+    const char* entry;
+    const char* log;
+    const char* bytes;
+  } rows[] = {
+      {"GT_E_DIRS.ALL\\gtlogs\\1l.zip", "GT.LOG", "GT\\LOGS\\gt.log", "gt log of the month\r\n"},
+      {"GT_E_DIRS.ALL\\netlogs\\1n.zip", "GTNET.LOG", "GT\\gtnet.log", "net log: connect 012/045\r\n"},
+      {"GT_E_DIRS.ALL\\gbags\\1g.zip", "GBAG.LOG", "GT\\gbag.log", "bag log \xE9\xFF\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.archive);
+    EXPECT_EQ(EntryNames(Path(row.archive)), std::string(row.entry) + "\n");
+    EXPECT_EQ(EntryBytes(Path(row.archive), row.entry), row.bytes);
+    EXPECT_FALSE(Has(row.log));
+  }
+  EXPECT_EQ(EntryNames(Path("GT_E_DIRS.ALL\\logsave\\1.zip")), "USER.BBS\nUSER.IDX\n");
+  EXPECT_EQ(Read("GT\\user.bbs"), "user file one");
+}
+
+struct DayCase {
+  const char* when;
+  const char* out;
+  bool gt, net, bag;
+};
+
+class LogsaveDays : public Logsave, public ::testing::WithParamInterface<DayCase> {};
+
+TEST_P(LogsaveDays, EachDaySavesOnlyItsLogs) {
+  const DayCase& c = GetParam();
+  e2e::RunResult r = Save(c.when);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(Has("GT_E_DIRS.ALL\\gtlogs\\1l.zip"), c.gt);
+  EXPECT_EQ(Has("GT\\LOGS\\gt.log"), !c.gt);
+  EXPECT_EQ(Has("GT_E_DIRS.ALL\\netlogs\\1n.zip"), c.net);
+  EXPECT_EQ(Has("GT\\gtnet.log"), !c.net);
+  EXPECT_EQ(Has("GT_E_DIRS.ALL\\gbags\\1g.zip"), c.bag);
+  EXPECT_EQ(Has("GT\\gbag.log"), !c.bag);
+  // No directory is entered for a log that is not due.
+  EXPECT_EQ(Has("GT_E_DIRS.ALL\\gtlogs"), c.gt);
+  EXPECT_TRUE(Has("GT_E_DIRS.ALL\\logsave\\1.zip"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, LogsaveDays,
+    ::testing::Values(
+        DayCase{"2009-12-15 03:00:00",  // a Tuesday
+                " today is not the 1st ,10th, or 20th no gt log backups done \n"
+                " today is not sunday, no gbag log backups done \n",
+                false, true, false},
+        DayCase{"2009-12-10 03:00:00",  // a Thursday
+                " today is not the 1st or 15th, no net log backups done \n"
+                " today is not sunday, no gbag log backups done \n",
+                true, false, false},
+        DayCase{"2009-12-20 03:00:00",  // a Sunday
+                " today is not the 1st or 15th, no net log backups done \n", true, false, true},
+        DayCase{"2009-12-13 03:00:00",  // a Sunday
+                " today is not the 1st ,10th, or 20th no gt log backups done \n"
+                " today is not the 1st or 15th, no net log backups done \n",
+                false, false, true},
+        DayCase{"2009-12-16 03:00:00",
+                " today is not the 1st ,10th, or 20th no gt log backups done \n"
+                " today is not the 1st or 15th, no net log backups done \n"
+                " today is not sunday, no gbag log backups done \n",
+                false, false, false}));
+
+TEST_F(Logsave, SecondRunTheSameDayRotatesOnlyTheUserArchives) {
+  ASSERT_EQ(Save("2009-11-01 03:00:00").out, "");
+  std::string firstUsers = Read("GT_E_DIRS.ALL\\logsave\\1.zip");
+  std::string firstGt = Read("GT_E_DIRS.ALL\\gtlogs\\1l.zip");
+  tree_.WriteFile('C', "GT\\LOGS\\gt.log", "written after the save\r\n");
+  tree_.WriteFile('C', "GT\\gtnet.log", "net\r\n");
+  tree_.WriteFile('C', "GT\\gbag.log", "bag\r\n");
+  tree_.WriteFile('C', "GT\\user.bbs", "user file two");
+  e2e::RunResult r = Save("2009-11-01 23:50:00");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            " program has already been run today, no log files backed up \n"
+            " program has already been run today, no net log files backed up \n"
+            " program has already been run today, no gbag log files backed up \n");
+  EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "written after the save\r\n");
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\gtlogs\\1l.zip"), firstGt);
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\gtlogs\\2l.zip"));
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\2.zip"), firstUsers);
+  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\logsave\\1.zip"), "USER.BBS"), "user file two");
+}
+
+TEST_F(Logsave, TheYearShiftKeepsTheSameDayTest) {
+  // 2037 shifted back 28 years is 2009: 1 November, still a Sunday.
+  env_["DOS_YEAR_SHIFT"] = "-28";
+  ASSERT_EQ(Save("2037-11-01 03:00:00").out, "");
+  EXPECT_FALSE(Has("GT\\LOGS\\gt.log"));
+  tree_.WriteFile('C', "GT\\LOGS\\gt.log", "later\r\n");
+  e2e::RunResult r = Save("2037-11-01 04:00:00");
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            " program has already been run today, no log files backed up \n");
+  EXPECT_TRUE(Has("GT\\LOGS\\gt.log"));
+}
+
+TEST_F(Logsave, TenGenerationsRotateAndTheOldestGoes) {
+  for (int k = 1; k <= 10; ++k)
+    tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\" + std::to_string(k) + "l.zip",
+                    "generation " + std::to_string(k));
+  e2e::RunResult r = Save("2009-12-10 03:00:00");
+  EXPECT_EQ(r.exitCode, 0);
+  for (int k = 2; k <= 10; ++k)
+    EXPECT_EQ(Read("GT_E_DIRS.ALL\\gtlogs\\" + std::to_string(k) + "l.zip"),
+              "generation " + std::to_string(k - 1));
+  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\gtlogs\\1l.zip"), "GT.LOG"), "gt log of the month\r\n");
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\gtlogs\\11l.zip"));
+  EXPECT_FALSE(Has("GT\\LOGS\\gt.log"));
+}
+
+TEST_F(Logsave, MonthlyUserCopiesOnThe9th18thAnd27th) {
+  for (const char* day : {"09", "18", "27", "28"}) {
+    SCOPED_TRACE(day);
+    e2e::RunResult r = Save(std::string("2009-12-") + day + " 03:00:00");
+    EXPECT_EQ(r.exitCode, 0);
+    std::string copy = "GT_E_DIRS.ALL\\logsave\\" + std::to_string(std::stoi(day)) + ".ZIP";
+    if (std::string(day) == "28") {
+      EXPECT_FALSE(Has(copy));
+    } else {
+      EXPECT_EQ(Read(copy), Read("GT_E_DIRS.ALL\\logsave\\1.zip"));
+    }
+  }
+  // Four saves: 1.zip, 2.zip and 3.zip, no more.
+  EXPECT_TRUE(Has("GT_E_DIRS.ALL\\logsave\\3.zip"));
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\4.zip"));
+}
+
+TEST_F(Logsave, AMissingLogIsReportedAndNotRotated) {
+  fs::remove(Path("GT\\LOGS\\gt.log"));
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "old");
+  e2e::RunResult r = Save("2009-12-01 03:00:00");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "C:\\GT\\LOGS\\gt.log is empty, no backup done \n"
+            " today is not sunday, no gbag log backups done \n");
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\gtlogs\\2l.zip"));
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\gtlogs\\1l.zip"), "old");
+}
+
+TEST_F(Logsave, ALargeLogIsArchivedWhole) {
+  std::string line(99, 'x');
+  line += "\n";
+  {
+    std::ofstream big(Path("GT\\gtnet.log"), std::ios::binary);
+    for (int i = 0; i < 1000000; ++i) big << line;  // 100 MB
+  }
+  e2e::RunResult r = Save("2009-12-15 03:00:00");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            " today is not the 1st ,10th, or 20th no gt log backups done \n"
+            " today is not sunday, no gbag log backups done \n");
+  std::string listing = Tool({"unzip", "-l", Path("GT_E_DIRS.ALL\\netlogs\\1n.zip")});
+  EXPECT_NE(listing.find("100000000"), std::string::npos) << listing;
+  EXPECT_FALSE(Has("GT\\gtnet.log"));
+}
+
+// A stand-in archiver that ends without writing anything.
+TEST_F(Logsave, AFailedArchiverKeepsTheLog) {
+  std::string fake = tree_.Root() + "/fakebin";
+  fs::create_directories(fake);
+  fs::copy_file("/bin/true", fake + "/pkzip");
+  env_["PATH"] = fake + ":" + e2e::BinDir();
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "previous archive");
+  e2e::RunResult r = Save("2009-11-01 03:00:00");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            " C:\\GT\\LOGS\\gt.log kept, not emptied: 1l.zip does not hold it \n"
+            " C:\\GT\\gtnet.log kept, not emptied: 1n.zip does not hold it \n"
+            " C:\\GT\\gbag.log kept, not emptied: 1g.zip does not hold it \n");
+  EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
+  EXPECT_EQ(Read("GT\\gtnet.log"), "net log: connect 012/045\r\n");
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\gtlogs\\2l.zip"), "previous archive");
+}
+
+TEST_F(Logsave, AFailedRotationKeepsTheLogAndTheOldArchive) {
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "generation 1");
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\2l.zip", "generation 2");
+  fs::permissions(Path("GT_E_DIRS.ALL\\gtlogs\\2l.zip"), fs::perms::owner_read);
+  e2e::RunResult r = Save("2009-12-10 03:00:00");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            " C:\\GT\\LOGS\\gt.log kept, not emptied: copy 1l.zip 2l.zip failed \n");
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\gtlogs\\1l.zip"), "generation 1");
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\gtlogs\\3l.zip"), "generation 2");
+  EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
+}
+
+TEST_F(Logsave, MissingInterpreterOrArchiverHaltsWithTwo) {
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "old");
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* out;
+  } cases[] = {
+      {{{"COMSPEC", ""}}, " COMSPEC  not found, program halted \n"},
+      {{{"COMSPEC", "c:\\dos\\command.com"}}, "C:\\DOS\\COMMAND.COM not found , program halted \n"},
+      {{{"PATH", "/nowhere"}}, "pkzip.exe not found , program halted \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    for (const auto& [k, v] : c.env) env_[k] = v;
+    fs::remove(Path("GT_E_DIRS.ALL\\gtlogs\\1l.zip"));
+    tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "old");
+    fs::remove(Path("GT_E_DIRS.ALL\\gtlogs\\2l.zip"));
+    e2e::RunResult r = Save("2009-12-10 03:00:00");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
+    env_["COMSPEC"] = e2e::BinDir() + "/doscmd";
+    env_.erase("PATH");
+  }
+}
+
+TEST_F(Logsave, ABackupDirectoryThatIsAFileIsARunTimeError) {
+  tree_.WriteFile('C', "GT_E_DIRS.ALL", "not a directory");
+  e2e::RunResult r = Save("2009-12-10 03:00:00");
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "Runtime error 3 at EnterBackupDir.\n");
+  EXPECT_EQ(Read("GT_E_DIRS.ALL"), "not a directory");
+  EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
+}
+
+const char kMenu[] =
+    "\n"
+    " 0 = exit and do nothing \n"
+    " 1 = restore gt log files \n"
+    " 2 = restore net log files \n"
+    " 3 = restore gbag log files \n"
+    " 4 = restore user control files \n"
+    " 5 = restore gconsole.ctl file \n"
+    "\n"
+    " choice ?";
+
+TEST_F(Logsave, MenuChoicesThatDoNothingAndAnswersThatAreNoNumbers) {
+  for (const char* input : {"0\n", "6\n", "-1\n"}) {
+    e2e::RunResult r = Restore(input);
+    EXPECT_EQ(r.exitCode, 0) << input;
+    EXPECT_EQ(r.out, kMenu) << input;
+  }
+  e2e::RunResult r = Restore("one\n");
+  EXPECT_EQ(r.exitCode, 106);
+  EXPECT_EQ(r.out, std::string(kMenu) + "Runtime error 106 at RestoreFiles.\n");
+  r = Restore("\n");
+  EXPECT_EQ(r.exitCode, 106);
+  r = Restore("");
+  EXPECT_EQ(r.exitCode, 100);
+  EXPECT_EQ(r.out, std::string(kMenu) + "Runtime error 100 at RestoreFiles.\n");
+}
+
+TEST_F(Logsave, LogRestoreMergesTheCurrentLogAndTheGenerationsPresent) {
+  MakeArchive("GT_E_DIRS.ALL\\gtlogs\\1l.zip", "gt.log", "from generation 1\r\n");
+  MakeArchive("GT_E_DIRS.ALL\\gtlogs\\3l.zip", "gt.log", "from generation 3\r\n");
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\gtlog.old", "left by an interrupted restore");
+  e2e::RunResult r = Restore("1\ny\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, std::string(kMenu) +
+                       " do you realy want to restore the old gt.log files ? "
+                       " the old files plus a copy of the current file will be in "
+                       "C:\\GT\\LOGS\\gtlog.old\n");
+  EXPECT_EQ(Read("GT\\LOGS\\gtlog.old"),
+            "gt log of the month\r\nfrom generation 1\r\nfrom generation 3\r\n");
+  EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\gtlogs\\gtlog.old"));
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\gtlogs\\gt.log"));
+  EXPECT_TRUE(Has("GT_E_DIRS.ALL\\gtlogs\\3l.zip"));
+}
+
+TEST_F(Logsave, LogRestoreWithoutArchivesAndDeclined) {
+  e2e::RunResult r = Restore("2\nY\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Read("GT\\gtnet.old"), "net log: connect 012/045\r\n");
+  r = Restore("3\nn\n");
+  EXPECT_EQ(r.out, std::string(kMenu) +
+                       " do you realy want to restore the old gbag log files ? "
+                       " no files restored \n");
+  EXPECT_FALSE(Has("GT\\gbag.old"));
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\gbags"));
+}
+
+TEST_F(Logsave, LogRestoreSkipsArchivesThatAreDamagedOrHoldOtherNames) {
+  MakeArchive("GT_E_DIRS.ALL\\gbags\\1g.zip", "gbag.log", "good one\r\n");
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\gbags\\2g.zip", "PK\x03\x04 cut short");
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\gbags\\3g.zip", "");
+  MakeArchive("GT_E_DIRS.ALL\\gbags\\4g.zip", "1g.zip", "would replace generation 1");
+  e2e::RunResult r = Restore("3\ny\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, std::string(kMenu) +
+                       " do you realy want to restore the old gbag log files ? "
+                       " the old files plus a copy of the current file will be in "
+                       "C:\\GT\\gbag.old\n"
+                       " 2g.zip is damaged or holds other files than gbag.log, skipped \n"
+                       " 3g.zip is damaged or holds other files than gbag.log, skipped \n"
+                       " 4g.zip is damaged or holds other files than gbag.log, skipped \n");
+  EXPECT_EQ(Read("GT\\gbag.old"), "bag log \xE9\xFF\r\ngood one\r\n");
+  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\gbags\\1g.zip"), "GBAG.LOG"), "good one\r\n");
+}
+
+std::string UserMenuPart() {
+  return " do you realy want to restore the old user files ? "
+         " file        description \n"
+         " ----      ------------------------------\n"
+         "  1         most recient copy \n"
+         "  2         next most recient copy \n"
+         "  3         older copy than 1 and 2 \n"
+         "  9         copy from the 9th of the month \n"
+         " 18         copy from the 18th of the month \n"
+         " 27         copy from the 27th of the month \n"
+         "\n"
+         " note: all the above copies *may* not be present \n";
+}
+
+TEST_F(Logsave, UserRestoreFromAChosenCopy) {
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\18.ZIP", "user.bbs", "user file of the 18th");
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\1.zip", "user.bbs", "newest user file");
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\logsave\\user.bbs", "left from an earlier restore");
+  e2e::RunResult r = Restore("4\ny\n18\n");
+  EXPECT_EQ(r.exitCode, 0);
+  std::string head = std::string(kMenu) + UserMenuPart() + " Volume in drive C has no label\n";
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  EXPECT_NE(r.out.find("18       ZIP"), std::string::npos) << r.out;
+  std::string tail = "\n\n which copy number do you want to use for the restore (0 to exit ) ? ";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(Read("GT\\user.bbs"), "user file of the 18th");
+  EXPECT_EQ(Read("GT\\user.idx"), "index");
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\user.bbs"));
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\restore.tmp"));
+}
+
+TEST_F(Logsave, UserRestoreOfAMissingCopyOrNone) {
+  tree_.MakeDir('C', "GT_E_DIRS.ALL\\logsave");
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\logsave\\1.zip", "x");
+  e2e::RunResult r = Restore("4\ny\n5\n");
+  EXPECT_EQ(r.exitCode, 0);
+  std::string tail = " ?  file not found, no restore done \n";
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  r = Restore("4\ny\n0\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), ") ? ");
+  r = Restore("4\nno\n");
+  EXPECT_EQ(r.out, std::string(kMenu) +
+                       " do you realy want to restore the old user files ? "
+                       " no files restored \n");
+  r = Restore("4\ny\nlast\n");
+  EXPECT_EQ(r.exitCode, 106);
+  EXPECT_EQ(Read("GT\\user.bbs"), "user file one");
+}
+
+TEST_F(Logsave, UserRestoreFromABadArchiveLeavesTheLiveFiles) {
+  tree_.MakeDir('C', "GT_E_DIRS.ALL\\logsave");
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\logsave\\9.ZIP", "not a zip at all");
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\27.ZIP", "1.zip", "no user files, a name of ours");
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\logsave\\1.zip", "generation 1");
+  for (const char* n : {"9", "27"}) {
+    SCOPED_TRACE(n);
+    e2e::RunResult r = Restore(std::string("4\ny\n") + n + "\n");
+    EXPECT_EQ(r.exitCode, 0);
+    std::string tail =
+        std::string(" ? ") + " " + n + ".ZIP holds no whole user files, no restore done \n";
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(Read("GT\\user.bbs"), "user file one");
+    EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\1.zip"), "generation 1");
+  }
+}
+
+TEST_F(Logsave, ConsolidationRestoreToTheMailDrive) {
+  std::string backup(30, '\x07');
+  tree_.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", backup);
+  tree_.WriteFile('D', "mailout\\gconsol.ctl", "current");
+  std::string asked = std::string(kMenu) +
+                      " do you realy want to restore the old gconsol.ctl file ? "
+                      " what drive do you run mail on ? ";
+  e2e::RunResult r = Restore("5\ny\nd\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, asked);
+  EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), backup);
+
+  tree_.WriteFile('D', "mailout\\gconsol.ctl", "current");
+  r = Restore("5\nn\n");
+  EXPECT_EQ(r.out, std::string(kMenu) +
+                       " do you realy want to restore the old gconsol.ctl file ? "
+                       " no files restored \n");
+  // Only a drive letter may go into the copy command.
+  r = Restore("5\ny\n+\n");
+  EXPECT_EQ(r.out, asked + " no files restored \n");
+  EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), "current");
+
+  fs::remove(Path("gt_e_dir.all\\lnkhold\\gconsol.bbk"));
+  r = Restore("5\ny\nD\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, asked);
+  EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), "current");
+}
+
+}  // namespace
