@@ -109,7 +109,9 @@ bool RunMenu() {
 }  // namespace
 
 int MenuChoice(const std::string& answer) {
-  auto code = [&](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(answer[i])) - 48; };
+  auto code = [&](std::size_t i) {
+    return static_cast<int>(static_cast<unsigned char>(answer[i])) - 48;
+  };
   if (answer.empty()) return -1;
   if (answer.size() == 1) return code(0);
   return code(0) * 10 + code(1);

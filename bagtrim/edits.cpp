@@ -112,7 +112,8 @@ void DeleteForNetNode() {
     return;
   }
   dos::WriteLn();
-  const std::string listed = dos::Cut(host::FindNodelistLine(host::NetNodeKey(net, node)), kShownListLine);
+  const std::string listed =
+      dos::Cut(host::FindNodelistLine(host::NetNodeKey(net, node)), kShownListLine);
   if (!listed.empty()) {
     dos::WriteLn(" this will delete all echos goint to : ");
     dos::WriteLn();

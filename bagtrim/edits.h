@@ -13,12 +13,12 @@ namespace bagtrim {
 // Characters above code 32 only, upper-cased, at most 250.
 std::string SqueezeUpper(std::string_view text);
 
-void DeleteForNetNode();                // 5
-void DeleteForEcho();                   // 6
-void DeleteByDay(std::int16_t day);     // 7 (9999) and 8 (0)
-void DeleteOlderThan();                 // 9
-void DeleteOneEntry();                  // 10
-void AddEcho();                         // 11
+void DeleteForNetNode();             // 5
+void DeleteForEcho();                // 6
+void DeleteByDay(std::int16_t day);  // 7 (9999) and 8 (0)
+void DeleteOlderThan();              // 9
+void DeleteOneEntry();               // 10
+void AddEcho();                      // 11
 
 enum class AddResult { Added, Full, Duplicate };
 // Puts the entry at its place in the file's order, or refuses it with its

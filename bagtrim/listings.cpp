@@ -21,7 +21,9 @@ bool ConfirmContinue() {
   return c == 'y' || c == 'Y';
 }
 
-void ShowEntry(std::int16_t i) { dos::Write(host::EntryDisplayText(host::Consolidation().entries(i))); }
+void ShowEntry(std::int16_t i) {
+  dos::Write(host::EntryDisplayText(host::Consolidation().entries(i)));
+}
 
 void ListEntries(const std::function<bool(const host::ConsolidationEntry&)>& selected) {
   const host::ConsolidationTable& t = host::Consolidation();
@@ -63,8 +65,7 @@ void ListForEcho() {
   const std::int32_t echo = host::AskEchoNumber();
   dos::WriteLn();
   ListEntries([echo](const host::ConsolidationEntry& e) {
-    return e.node != host::kDeletedNode && e.echoGroup == echo / 1000 &&
-           e.echoIndex == echo % 1000;
+    return e.node != host::kDeletedNode && e.echoGroup == echo / 1000 && e.echoIndex == echo % 1000;
   });
 }
 

@@ -1,8 +1,9 @@
+#include "dos/main.h"
+
 #include <string>
 #include <vector>
 
 #include "bagtrim/bagtrim.h"
-#include "dos/main.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

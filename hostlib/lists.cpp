@@ -74,8 +74,7 @@ std::optional<std::string> FindListLine(const char* listName, std::string_view k
 }
 
 template <typename Parse>
-std::int32_t AskUntilValid(const char* prompt, const char* sorry, const char* place,
-                           Parse parse) {
+std::int32_t AskUntilValid(const char* prompt, const char* sorry, const char* place, Parse parse) {
   for (;;) {
     dos::Write(prompt);
     const std::string answer = dos::ReadLn(kAnswerCapacity);

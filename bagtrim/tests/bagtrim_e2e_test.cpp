@@ -264,8 +264,8 @@ TEST_F(Bagtrim, DeleteForEcho) {
       kConfirm + " echo number ? ";
   const e2e::RunResult r = RunWith("6\ny\nE100/2\n6\ny\ne1/2\ny\n6\ny\n 1 / 2\nn\n1\n");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, Banner() + Turn() + head + " echo number not valid, no delete done \n" +
-                       Turn() + head +
+  EXPECT_EQ(r.out, Banner() + Turn() + head + " echo number not valid, no delete done \n" + Turn() +
+                       head +
                        "\n this will delete all sending out of : \n\n"
                        " E01/002  The Second Echo                 rest of the line\n\n" +
                        kConfirm +
@@ -373,9 +373,9 @@ TEST_F(Bagtrim, AddKeepsTheOrder) {
   };
   // Before a board's first echo, between two boards, after all, a duplicate,
   // and again after its deletion in the same run.
-  const e2e::RunResult r =
-      RunWith(add("12/45", "E0/5", "10") + add("15/0", "2/10", "-1") + add("999/999", "99/999", "7") +
-              add("20/1", "1/2", "1") + "10\n20/1\n1/2\ny\n" + add("20/1", "1/2", " 2 ") + "1\n");
+  const e2e::RunResult r = RunWith(add("12/45", "E0/5", "10") + add("15/0", "2/10", "-1") +
+                                   add("999/999", "99/999", "7") + add("20/1", "1/2", "1") +
+                                   "10\n20/1\n1/2\ny\n" + add("20/1", "1/2", " 2 ") + "1\n");
   EXPECT_EQ(r.exitCode, 0);
   const std::string addHead =
       "\n which net/node to add to --  Net/node number = ? "

@@ -1,11 +1,12 @@
 // bagtrim's menu reading, ordered insertion and listing pauses.
+#include "bagtrim/bagtrim.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "bagtrim/bagtrim.h"
 #include "bagtrim/edits.h"
 #include "bagtrim/listings.h"
 #include "dos/console.h"
@@ -37,9 +38,8 @@ TEST(MenuChoiceTest, ComputedFromCharacterCodes) {
     int choice;
   };
   const Case cases[] = {
-      {"", -1},   {"0", 0},     {"5", 5},     {"05", 5},    {"11", 11},
-      {"5 ", 34},  {"1a", 59},  {"/:", 0},    {"\xff", 207}, {" ", -16},
-      {"99", 99},
+      {"", -1},   {"0", 0},  {"5", 5},      {"05", 5},  {"11", 11}, {"5 ", 34},
+      {"1a", 59}, {"/:", 0}, {"\xff", 207}, {" ", -16}, {"99", 99},
   };
   for (const Case& c : cases) EXPECT_EQ(bagtrim::MenuChoice(c.answer), c.choice) << c.answer;
 }
@@ -156,7 +156,8 @@ TEST_F(TableTest, ListingPauses) {
 
 TEST_F(TableTest, ListingLayoutThreeToALine) {
   Fill({{1, 1, 1, 1, 1}, {1, 1, 1, 2, 2}, {1, 9999, 1, 3, 3}, {1, 1, 1, 4, 4}, {1, 1, 1, 5, 5}});
-  bagtrim::ListEntries([](const host::ConsolidationEntry& e) { return e.node != host::kDeletedNode; });
+  bagtrim::ListEntries(
+      [](const host::ConsolidationEntry& e) { return e.node != host::kDeletedNode; });
   EXPECT_EQ(console_.out,
             "001/001<-E01/001 on    1   001/001<-E01/002 on    2   001/001<-E01/004 on    4\n"
             "001/001<-E01/005 on    5   \n");

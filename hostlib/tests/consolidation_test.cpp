@@ -3,7 +3,6 @@
 #include "hostlib/consolidation.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -127,14 +126,10 @@ TEST(ReadNumberFieldTest, ReadsDigitsAndSkipsOneSeparator) {
     Step first, second;
   };
   const Case cases[] = {
-      {"12/345", 1, {12, 4}, {345, 8}},
-      {"/5", 1, {-1, 2}, {5, 4}},
-      {"", 1, {-1, 2}, {-1, 3}},
-      {"513", 1, {513, 5}, {-1, 6}},
-      {"12//45", 1, {12, 4}, {-1, 5}},
-      {"65537/1", 1, {1, 7}, {1, 9}},
-      {"40000", 1, {-25536, 7}, {-1, 8}},
-      {"x9y", 2, {9, 4}, {-1, 5}},
+      {"12/345", 1, {12, 4}, {345, 8}},   {"/5", 1, {-1, 2}, {5, 4}},
+      {"", 1, {-1, 2}, {-1, 3}},          {"513", 1, {513, 5}, {-1, 6}},
+      {"12//45", 1, {12, 4}, {-1, 5}},    {"65537/1", 1, {1, 7}, {1, 9}},
+      {"40000", 1, {-25536, 7}, {-1, 8}}, {"x9y", 2, {9, 4}, {-1, 5}},
       {"007", 1, {7, 5}, {-1, 6}},
   };
   for (const Case& c : cases) {
@@ -162,7 +157,8 @@ TEST_F(ConsolidationFile, LoadsWholeEntriesInFileOrder) {
 }
 
 TEST_F(ConsolidationFile, EmptyAndShortFilesLoadNothing) {
-  for (const std::string& bytes : {std::string(), std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9)}) {
+  for (const std::string& bytes :
+       {std::string(), std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9)}) {
     WriteCtl(bytes);
     host::LoadConsolidation();
     EXPECT_EQ(host::Consolidation().count, 0);

@@ -45,13 +45,17 @@ TEST(NetNodeAnswerTest, AcceptsTheHostsForms) {
       {"012/045", 12045},
       {"12 / 45", 12045},
       {"12:45", 12045},
-      {"\t12\x01/\x1f" "45\x7f", 12045},  // control characters dropped, DEL kept (after node)
+      {"\t12\x01/\x1f"
+       "45\x7f",
+       12045},  // control characters dropped, DEL kept (after node)
       {"0/0", 0},
       {"999/999", 999999},
       {"00000000000000000012/45", 12045},
       {"12/45junk", 12045},
       {"12x45", 12045},
-      {"12\xe9" "45", 12045},  // any one character separates
+      {"12\xe9"
+       "45",
+       12045},  // any one character separates
       {"12//45", -1},
       {"1245", -1},
       {"1/", -1},
@@ -76,10 +80,9 @@ TEST(EchoAnswerTest, AcceptsTheHostsForms) {
     std::int32_t echo;
   };
   const Case cases[] = {
-      {"E01/234", 1234}, {"e1/234", 1234}, {"1/234", 1234},   {"E 1 / 234", 1234},
-      {"0/0", 0},        {"E99/999", 99999}, {"E100/1", -1},  {"5/1000", -1},
-      {"E1/", -1},       {"EE1/2", -1},    {"E1", -1},        {"", -1},
-      {"e", -1},         {"1/2", 1002},
+      {"E01/234", 1234},  {"e1/234", 1234}, {"1/234", 1234}, {"E 1 / 234", 1234}, {"0/0", 0},
+      {"E99/999", 99999}, {"E100/1", -1},   {"5/1000", -1},  {"E1/", -1},         {"EE1/2", -1},
+      {"E1", -1},         {"", -1},         {"e", -1},       {"1/2", 1002},
   };
   for (const Case& c : cases) {
     const auto echo = host::ParseEchoAnswer(c.answer);
@@ -187,14 +190,13 @@ TEST_F(ListFiles, MissingListsGiveDefaults) {
 TEST_F(ListFiles, NodeLookup) {
   const std::string longName = "Joe Q. Sysop\xe9 Longername and more";
   WriteList("nodelist.bbs",
-            "012/04\r\n" +                                  // shorter than the key
-                NodeLine("012/044", "Other") + "\n" +       // LF only
-                NodeLine("012/045", longName) + "\r" +      // lone CR
-                NodeLine("012/045", "Second") + "\r\n" +    // first one wins
-                "013/001 short line\r\n" +
-                NodeLine("014/002", std::string("Nul\0Name", 8)) + "\r\n" +
-                std::string(300, 'x') + "\r\n" +
-                NodeLine("015/003", "After long") + "\r\n\x1a" + NodeLine("016/004", "Past EOF"));
+            "012/04\r\n" +                                // shorter than the key
+                NodeLine("012/044", "Other") + "\n" +     // LF only
+                NodeLine("012/045", longName) + "\r" +    // lone CR
+                NodeLine("012/045", "Second") + "\r\n" +  // first one wins
+                "013/001 short line\r\n" + NodeLine("014/002", std::string("Nul\0Name", 8)) +
+                "\r\n" + std::string(300, 'x') + "\r\n" + NodeLine("015/003", "After long") +
+                "\r\n\x1a" + NodeLine("016/004", "Past EOF"));
   EXPECT_EQ(host::LookupNodeSysop(12045), longName.substr(0, 18));
   EXPECT_EQ(host::LookupNodeSysop(12044), "Other");
   EXPECT_EQ(host::LookupNodeSysop(13001), "");  // listed, but no name columns
