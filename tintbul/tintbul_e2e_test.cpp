@@ -1,6 +1,10 @@
 // tintbul run on a board tree: the exact bytes of the colour bulletin.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "harness.h"
@@ -134,6 +138,31 @@ TEST_F(TintbulRun, UnreadableBulletinStopsWithTheOldCopyKept) {
   EXPECT_EQ(r.out.rfind(" output will go to C:\\GT\\FILES\\bullet9.cbs\nRuntime error ", 0), 0u)
       << r.out;
   EXPECT_EQ(Output("bullet9"), "old copy");
+}
+
+// The bulletin directory on a small tmpfs that the new copy does not fit on.
+TEST_F(TintbulRun, DiskFullLeavesThePreviousCopyAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string dir = tree_.PathOf('C', "GT\\FILES");
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  std::string bulletin;
+  while (bulletin.size() < 40000) bulletin += std::string(99, 'x') + "\r\n";
+  tree_.WriteFile('C', "GT\\FILES\\bullet1", bulletin);
+  tree_.WriteFile('C', "GT\\FILES\\bullet1.cbs", "old copy");
+  const e2e::RunResult r = Tint({"bullet1", "1"});
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  const std::string cbs = Output("bullet1");
+  ::umount2(dir.c_str(), MNT_DETACH);
+
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_EQ(r.out,
+            " output will go to C:\\GT\\FILES\\bullet1.cbs\nRuntime error 101 at CopyBulletin.\n");
+  EXPECT_EQ(cbs, "old copy");
+  EXPECT_EQ(names, (std::vector<std::string>{"bullet1", "bullet1.cbs"}));
 }
 
 }  // namespace

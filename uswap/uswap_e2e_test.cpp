@@ -1,6 +1,9 @@
 // uswap run on a board tree: the two user files and their stamps.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <string>
@@ -139,6 +142,72 @@ TEST_F(UswapRun, HostConfigurationFaultComesFirst) {
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.out.rfind(kBanner, 0), 0u);
   EXPECT_FALSE(tree_.Exists('C', "GT\\ngtuser.bbs"));
+}
+
+// The host's home directory on a 1 M tmpfs, filled up to a few free pages.
+class UswapDiskFull : public UswapRun {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    tree_.MakeDir('C', "GT");
+    home_ = tree_.PathOf('C', "GT");
+    if (::mount("tmpfs", home_.c_str(), "tmpfs", 0, "size=1m") != 0)
+      GTEST_SKIP() << "tmpfs cannot be mounted here";
+    mounted_ = true;
+    UswapRun::SetUp();
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(home_.c_str(), MNT_DETACH);
+  }
+  // A filler file that leaves exactly pagesFree pages of 4 K free.
+  void FillDisk(int pagesFree) {
+    const std::string filler = home_ + "/filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string page(4096, 'f');
+    off_t size = 0;
+    while (::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size()))
+      size += static_cast<off_t>(page.size());
+    ASSERT_EQ(::ftruncate(fd, size - 4096 * pagesFree), 0);
+    ::close(fd);
+  }
+  void FreeDisk() { ::unlink((home_ + "/filler").c_str()); }
+  std::string home_;
+  bool mounted_ = false;
+};
+
+TEST_F(UswapDiskFull, FailedWriteLeavesBothFilesAsTheyWere) {
+  HostWrites("new;00,x y\r\n", kHostTime);
+  tree_.WriteFile('C', "GT\\ngtuser.bbs", "older;00,z w\r\n");
+  SetTime("ngtuser.bbs", kHostTime - 3600);
+  FillDisk(0);
+  const e2e::RunResult r = Swap();
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_EQ(r.out, std::string(kBanner) +
+                       " gtuser.bbs  = new;00,x y\nRuntime error 101 at SwapUserFiles.\n");
+  EXPECT_EQ(Read("ngtuser.bbs"), "older;00,z w\r\n");
+  EXPECT_EQ(Read("gtuser.bbs"), "new;00,x y\r\n");
+  EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime);
+}
+
+// Room for ngtuser.bbs but not for gtuser.bbs: the stop must not pass for a
+// finished conversion on the next run.
+TEST_F(UswapDiskFull, StopBetweenTheTwoFilesIsConvertedByTheNextRun) {
+  HostWrites("new;00,x y\r\n", kHostTime);
+  FillDisk(1);
+  const e2e::RunResult r = Swap();
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_EQ(r.out, std::string(kBanner) + " gtuser.bbs  = new;00,x y\n\n ngtuser.bbs = new00 y\n"
+                                          "Runtime error 101 at SwapUserFiles.\n");
+  EXPECT_EQ(Read("gtuser.bbs"), "new;00,x y\r\n");
+  EXPECT_NE(TimeOf("ngtuser.bbs"), kHostTime);
+
+  FreeDisk();
+  EXPECT_EQ(Swap().out, Converted("new;00,x y", "new00 y"));
+  EXPECT_EQ(Read("ngtuser.bbs"), "new;00,x y\r\n");
+  EXPECT_EQ(Read("gtuser.bbs"), "new00 y\r\n");
+  EXPECT_EQ(TimeOf("ngtuser.bbs"), kHostTime);
+  EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime);
 }
 
 }  // namespace
