@@ -198,13 +198,15 @@ TEST_F(Bagtrim, EndOfInputAfterDeletionsLeavesTheFile) {
 
 const std::string kNodelist =
     "012/044 Another Board                                        Someone Else\r\n"
-    "012/045 The Far Board        Farland, XX                     Jo Far\xe9           x\r\n";
+    "012/045 The Far Board        Farland, XX                     Jo Far\xe9           x 12 "
+    "more\x01\r\n";
 
 TEST_F(Bagtrim, DeleteForNetNodeThenQuitWithAndWithoutSave) {
   WriteCtl(kSmall);
   tree_.WriteFile('C', "GT\\nodelist.bbs", kNodelist);
   const std::string listed =
-      "012/045 The Far Board        Farland, XX                     Jo Far\xe9           x";
+      "012/045 The Far Board        Farland, XX                     Jo Far\xe9           x 12 "
+      "more\x01";
   const std::string deletion =
       " In order for this to work right your routing file must have \n"
       " the bag consolidation entry(s) for this net/node deleted \n" +
@@ -342,7 +344,8 @@ TEST_F(Bagtrim, DeleteOneEntry) {
   WriteCtl(kSmall);
   tree_.WriteFile('C', "GT\\nodelist.bbs", kNodelist);
   const std::string listed =
-      "012/045 The Far Board        Farland, XX                     Jo Far\xe9           x";
+      "012/045 The Far Board        Farland, XX                     Jo Far\xe9           x 12 "
+      "more\x01";
   const e2e::RunResult r = RunWith("10\n12/45\nE1/7\ny\n10\n99/1\nx\n1/7\ny\n1\n");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, Banner() + Turn() +

@@ -240,4 +240,16 @@ TEST_F(ListFiles, EchoLookup) {
   EXPECT_EQ(host::FindEcholistLine(1237), "");
 }
 
+// A list that is found but cannot be read stops the run; it is no "not listed".
+TEST_F(ListFiles, UnreadableListIsARuntimeError) {
+  fs::create_directories(root_ / "GT" / "nodelist.bbs");
+  try {
+    host::LookupNodeSysop(12045);
+    ADD_FAILURE() << "returned";
+  } catch (const dos::RunError& e) {
+    EXPECT_FALSE(e.isHalt());
+    EXPECT_GT(e.code(), 0);
+  }
+}
+
 }  // namespace
