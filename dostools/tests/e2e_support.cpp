@@ -1,0 +1,156 @@
+#include "e2e_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace dostools::e2e_support {
+
+std::string FindPeer(const std::string& name) {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    const std::string path = std::string(dir) + "/" + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
+PeerResult RunPeer(const std::vector<std::string>& argv, const std::string& cwd) {
+  PeerResult result;
+  const std::string program = FindPeer(argv.at(0));
+  if (program.empty()) return result;
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    const int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull >= 0) ::dup2(devnull, 0);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    std::vector<char*> args;
+    std::vector<std::string> store = argv;
+    for (std::string& a : store) args.push_back(a.data());
+    args.push_back(nullptr);
+    char tz[] = "TZ=UTC", path[] = "PATH=/usr/bin:/bin", lang[] = "LC_ALL=C";
+    char* env[] = {tz, path, lang, nullptr};
+    ::execve(program.c_str(), args.data(), env);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::time_t UtcTime(const std::string& text) {
+  std::tm tm{};
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                  &tm.tm_hour, &tm.tm_min, &tm.tm_sec) != 6)
+    throw std::runtime_error("bad time " + text);
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  return ::timegm(&tm);
+}
+
+void SetMtime(const std::string& linuxPath, std::time_t t) {
+  timespec times[2] = {{t, 0}, {t, 0}};
+  if (::utimensat(AT_FDCWD, linuxPath.c_str(), times, 0) != 0)
+    throw std::runtime_error("utimensat " + linuxPath);
+}
+
+std::time_t MtimeOf(const std::string& linuxPath) {
+  struct stat st{};
+  if (::stat(linuxPath.c_str(), &st) != 0) return 0;
+  return st.st_mtime;
+}
+
+std::vector<std::string> ListDir(const std::string& linuxDir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(linuxDir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadAll(const std::string& linuxPath) {
+  std::ifstream in(linuxPath, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& linuxPath, const std::string& bytes) {
+  std::ofstream out(linuxPath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("write " + linuxPath);
+}
+
+std::uint64_t WriteRepeated(const std::string& linuxPath, const std::string& line,
+                            std::uint64_t size) {
+  std::ofstream out(linuxPath, std::ios::binary | std::ios::trunc);
+  std::uint64_t done = 0;
+  while (done + line.size() <= size) {
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    done += line.size();
+  }
+  if (!out) throw std::runtime_error("write " + linuxPath);
+  return done;
+}
+
+bool SameContents(const std::string& linuxA, const std::string& linuxB) {
+  std::ifstream a(linuxA, std::ios::binary), b(linuxB, std::ios::binary);
+  if (!a || !b) return false;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  for (;;) {
+    a.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+    b.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+    if (a.gcount() != b.gcount()) return false;
+    if (!std::equal(ba.begin(), ba.begin() + a.gcount(), bb.begin())) return false;
+    if (a.gcount() == 0 || !a) return !b || b.peek() == EOF;
+  }
+}
+
+void MakeZip(const std::string& linuxPath, const std::vector<ZipEntry>& entries, bool store) {
+  int err = 0;
+  zip_t* za = zip_open(linuxPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (za == nullptr) throw std::runtime_error("zip_open " + linuxPath);
+  for (const ZipEntry& e : entries) {
+    zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+    const zip_int64_t index = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW);
+    if (index < 0) throw std::runtime_error("zip_file_add " + e.name);
+    const zip_uint64_t at = static_cast<zip_uint64_t>(index);
+    zip_set_file_compression(za, at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    if (e.mtime != 0) zip_file_set_mtime(za, at, e.mtime, 0);
+  }
+  if (zip_close(za) != 0) throw std::runtime_error("zip_close " + linuxPath);
+}
+
+long MaxChildRssKiB() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace dostools::e2e_support

@@ -1,0 +1,50 @@
+// Helpers of the stand-ins' end-to-end tests: running the peer programs
+// (Info-ZIP zip/unzip, nomarch) without a shell, file stamps and listings.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace dostools::e2e_support {
+
+struct PeerResult {
+  int exitCode = -1;
+  std::string out;  // standard output and standard error together
+};
+
+// The peer program's path, empty when it is not installed.
+std::string FindPeer(const std::string& name);
+// Runs a peer with TZ=UTC in the Linux directory cwd.
+PeerResult RunPeer(const std::vector<std::string>& argv, const std::string& cwd);
+
+// UTC times: "2009-12-16 10:00:06".
+std::time_t UtcTime(const std::string& text);
+void SetMtime(const std::string& linuxPath, std::time_t t);
+std::time_t MtimeOf(const std::string& linuxPath);
+
+// The names in a Linux directory, sorted (empty when it is missing).
+std::vector<std::string> ListDir(const std::string& linuxDir);
+
+std::string ReadAll(const std::string& linuxPath);
+void WriteAll(const std::string& linuxPath, const std::string& bytes);
+
+// Writes the line again and again up to about size bytes; returns the size.
+std::uint64_t WriteRepeated(const std::string& linuxPath, const std::string& line,
+                            std::uint64_t size);
+// Compares two files piece by piece.
+bool SameContents(const std::string& linuxA, const std::string& linuxB);
+
+// A zip archive built with libzip: entries of any name, stored or deflated.
+struct ZipEntry {
+  std::string name;
+  std::string data;
+  std::time_t mtime = 0;
+};
+void MakeZip(const std::string& linuxPath, const std::vector<ZipEntry>& entries, bool store);
+
+// The largest resident size of any child waited for so far, in KiB.
+long MaxChildRssKiB();
+
+}  // namespace dostools::e2e_support
