@@ -175,12 +175,14 @@ TEST_F(Bagtrim, ThreeThousandEntriesLoadOneMoreStops) {
 
 TEST_F(Bagtrim, MenuAnswers) {
   WriteCtl(kSmall);
-  // Empty, "5 " (34), "1a" (59), "-1", and "111" read as 11 whose net/node
-  // question then runs out of input.
-  const e2e::RunResult r = RunWith("\n5 \n1a\n-1\n111\n");
+  // Empty, "5 " (34), "1a" (59), "-1", control bytes, a huge line, and
+  // "111" read as 11 whose net/node question then runs out of input.
+  const e2e::RunResult r =
+      RunWith("\n5 \n1a\n-1\n\x01\x1a\r\n2" + std::string(200000, 'x') + "\n111\n");
   EXPECT_EQ(r.exitCode, 100);
-  EXPECT_EQ(r.out, Banner() + Turn() + kNotRecognized + Turn() + kNotRecognized + Turn() +
-                       kNotRecognized + Turn() + kNotRecognized + Turn() +
+  std::string refused;
+  for (int i = 0; i < 6; ++i) refused += Turn() + kNotRecognized;
+  EXPECT_EQ(r.out, Banner() + refused + Turn() +
                        "\n which net/node to add to --  Net/node number = ? "
                        "Runtime error 100 at AskNetNode.\n");
   EXPECT_EQ(Ctl(), kSmall);
