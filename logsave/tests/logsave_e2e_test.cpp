@@ -167,6 +167,8 @@ struct DayCase {
   bool gt, net, bag;
 };
 
+void PrintTo(const DayCase& c, std::ostream* os) { *os << c.when; }
+
 class LogsaveDays : public Logsave, public ::testing::WithParamInterface<DayCase> {};
 
 TEST_P(LogsaveDays, EachDaySavesOnlyItsLogs) {
@@ -206,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                 " today is not the 1st ,10th, or 20th no gt log backups done \n"
                 " today is not the 1st or 15th, no net log backups done \n"
                 " today is not sunday, no gbag log backups done \n",
-                false, false, false}));
+                false, false, false}),
+    [](const ::testing::TestParamInfo<DayCase>& info) {
+      return "December" + std::string(info.param.when).substr(8, 2);
+    });
 
 TEST_F(Logsave, SecondRunTheSameDayRotatesOnlyTheUserArchives) {
   ASSERT_EQ(Save("2009-11-01 03:00:00").out, "");
