@@ -9,8 +9,9 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 BIN="$BUILD/bin"
-PROGRAMS=(opnote msglist)
-STEPS=(step_note step_list)
+PROGRAMS=(opnote msglist linkstat agview pkzip pkarc pkunzip doscmd)
+STEPS=(step_note step_list step_linkstat_install step_linkstat_week step_linkstat_files
+       step_linkstat_force step_linkstat_bags step_linkstat_mail)
 
 step_build() {
   if [[ -f "$BUILD/CMakeCache.txt" ]]; then
@@ -48,6 +49,139 @@ step_note() {
 
 step_list() {
   echo "== msglist shows the sysop message area"
+  run msglist 'C:\GT\MSGS\'
+}
+
+# --- linkstat: a week of the mail connect report -------------------------
+# The sample board's week of 14 December 2009 (Thursday the 17th is the report
+# day), dated with libfaketime; the host's day numbers in the F-bag names
+# belong to that week.
+FAKETIME_LIB=""
+find_faketime() {
+  local f
+  for f in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+           /usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1 \
+           /usr/lib/faketime/libfaketime.so.1 \
+           $(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' || true); do
+    if [[ -f "$f" ]]; then FAKETIME_LIB="$f"; return 0; fi
+  done
+  return 1
+}
+
+# Runs a program of the suite on a day of the sample week at 02:30.
+run_on() {
+  local day="$1" rc=0
+  shift
+  echo "C:\\> $*        ($(date -u -d "$day" '+%A %d %B %Y'))"
+  LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$day 02:30:00" NO_FAKE_STAT=1 FAKETIME_DONT_RESET=1 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$BIN/$1" "${@:2}" || rc=$?
+  echo "(errorlevel $rc)"
+  echo
+}
+
+# gconsol.ctl records (five little-endian int16) from the text lists.
+write_consol() {
+  local net node group echo day v out=""
+  while read -r net node group echo day; do
+    [[ -z "$net" || "$net" == \#* ]] && continue
+    for v in "$net" "$node" "$group" "$echo" "$day"; do
+      out+=$(printf '\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)))
+    done
+  done <"$1"
+  printf "$out" >"$2"
+}
+
+# The host's log grows day by day: the lines of the week up to that day.
+log_until() {
+  local last="$1" line
+  { printf 'GT 1600 network log\r\nlog started 12/01/09 by GT\r\n'
+    while IFS= read -r line; do
+      [[ "${line:0:8}" > "$last" ]] && break
+      printf '%s\r\n' "$line"
+    done <"$ROOT/examples/linkstat/gtnet.week"
+  } >"$BOARD/GT/gtnet.log"
+}
+
+LINKSTAT_READY=0
+step_linkstat_install() {
+  echo "== linkstat: install, and a local report for the net host 012/001"
+  if ! find_faketime; then
+    echo "libfaketime is not installed: the linkstat week is left out"
+    echo
+    return 0
+  fi
+  LINKSTAT_READY=1
+  write_consol "$ROOT/examples/linkstat/gconsol.txt" "$BOARD/MAILOUT/gconsol.ctl"
+  mkdir -p "$BOARD/gt_e_dir.all/lnkhold"
+  write_consol "$ROOT/examples/linkstat/gconsol-backup.txt" "$BOARD/gt_e_dir.all/lnkhold/gconsol.bbk"
+  # The net host's outbound bag already holds mail made by the ARC archiver.
+  printf 'mail of 13 December\r\n' >"$BOARD/MAILOUT/00000001.pkt"
+  "$BIN/pkarc" 'C:\MAILOUT\B0001001.012' 'C:\MAILOUT\00000001.pkt'
+  rm "$BOARD/MAILOUT/00000001.pkt"
+  run_on 2009-12-13 linkstat I
+  # The custom install asks: initialize?, national and local collector,
+  # mail drive, routing file, messages (Enter keeps the default).
+  printf 'y\n000/000\n012/001\n\n\n\n' | run_on 2009-12-13 linkstat C
+  run_on 2009-12-13 linkstat D
+  echo "== linkstat M after the distribution program changed gconsol.ctl"
+  run_on 2009-12-13 linkstat M
+}
+
+step_linkstat_week() {
+  [[ "$LINKSTAT_READY" == 1 ]] || return 0
+  echo "== linkstat R from the mail batch file, Monday to Thursday"
+  local day
+  for day in 14 15 16 17; do
+    log_until "12/$day/09"
+    run_on "2009-12-$day" linkstat R
+  done
+  log_until "12/17/09"
+  run_on 2009-12-17 linkstat R
+}
+
+step_linkstat_force() {
+  [[ "$LINKSTAT_READY" == 1 ]] || return 0
+  echo "== linkstat F forces a report on Friday"
+  log_until "12/18/09"
+  run_on 2009-12-18 linkstat F
+}
+
+step_linkstat_files() {
+  [[ "$LINKSTAT_READY" == 1 ]] || return 0
+  echo "== Thursday's report data files, national and local"
+  run agview 'C:\MAILOUT\FILEOUT\AG012045.rrr'
+  run agview 'C:\MAILOUT\FILEOUT\AG012045.lll'
+}
+
+step_linkstat_bags() {
+  [[ "$LINKSTAT_READY" == 1 ]] || return 0
+  echo "== the collectors' outbound bags in \\mailout"
+  local national="$BOARD/MAILOUT/B0001100.100" local_bag="$BOARD/MAILOUT/B0001001.012"
+  echo "B0001100.100 (national collector 100/100, zip):"
+  if command -v unzip >/dev/null; then
+    unzip -l "$national"
+  else
+    local out="$BOARD/unpacked"
+    mkdir -p "$out"
+    "$BIN/pkunzip" 'C:\MAILOUT\B0001100.100' 'C:\unpacked'
+    (cd "$out" && "$BIN/doscmd" /C dir '*.*')
+  fi
+  echo
+  echo "B0001001.012 (local collector 012/001, arc):"
+  if command -v nomarch >/dev/null; then
+    nomarch -l -v "$local_bag"
+  else
+    echo "(nomarch is not installed: $(wc -c <"$local_bag") bytes)"
+  fi
+  echo
+}
+
+step_linkstat_mail() {
+  [[ "$LINKSTAT_READY" == 1 ]] || return 0
+  echo "== G-bag change notices left in the net mail area"
+  run msglist 'C:\GT\NETMAIL\'
+  echo "== the weekly summaries in the sysop message area"
   run msglist 'C:\GT\MSGS\'
 }
 
