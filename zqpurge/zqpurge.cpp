@@ -97,7 +97,7 @@ bool CheckReportFile(const std::string& name) {
 }
 
 void PurgeReportFiles() {
-  for (const std::string& pattern : Patterns()) {
+  for (const char* pattern : kPatterns) {
     std::vector<dos::DirEntry> found;
     // Normal files only; a failed search simply finds nothing.
     if (dos::FindFiles(pattern, 0, found) != 0) continue;

@@ -3,6 +3,7 @@
 // of other types and the damaged ones.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,11 +37,8 @@ inline constexpr std::uint8_t kSignature = 0xFF;
 inline constexpr std::int32_t kMaxNodeRecords = 32767;
 
 // The patterns, in the order they are purged.
-inline const std::vector<std::string>& Patterns() {
-  static const std::vector<std::string> patterns = {"zq??????.rrr", "ag??????.rrr",
-                                                    "zq??????.lll", "ag??????.lll"};
-  return patterns;
-}
+inline constexpr std::array<const char*, 4> kPatterns = {"zq??????.rrr", "ag??????.rrr",
+                                                         "zq??????.lll", "ag??????.lll"};
 
 // Checks one file (its TYPE line and messages on the console) and deletes it
 // when it is bad. Returns true when it was deleted.

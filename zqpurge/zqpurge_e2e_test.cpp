@@ -1,6 +1,7 @@
 // zqpurge run on a hub's \mailin\filein.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "harness.h"
@@ -94,6 +95,18 @@ TEST_F(ZqpurgeRun, FileEndingInsideAnItemStopsTheRunAndLeavesTheRest) {
   EXPECT_EQ(tree_.ReadFile('C', std::string(kFileIn) + "ag000002.rrr"), WholeReport().substr(0, 7));
   EXPECT_TRUE(Has("ag000003.rrr"));
   EXPECT_TRUE(Has("zq000001.lll"));
+}
+
+// A Linux name that DOS would read as a directory and a file must not lead
+// the purge to another file than the one it found.
+TEST_F(ZqpurgeRun, NamesThatAreNoDosNamesAreLeftAlone) {
+  Put("zq\\abcd.rrr", WholeReport(1));
+  std::ofstream(tree_.PathOf('C', kFileIn) + "/zq\\abcd.rrr", std::ios::binary) << WholeReport(1);
+  const e2e::RunResult r = Purge();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_TRUE(Has("zq\\abcd.rrr"));
+  EXPECT_EQ(e2e::Slurp(tree_.PathOf('C', kFileIn) + "/zq\\abcd.rrr"), WholeReport(1));
 }
 
 }  // namespace
