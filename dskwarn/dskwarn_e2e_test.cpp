@@ -85,8 +85,9 @@ TEST_F(DskwarnRun, DriveAtItsLimitLeavesASysopMessage) {
   EXPECT_EQ(r.exitCode, 0);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
-      r.out, m, std::regex(" disk C: has ([0-9]+) k-bytes free \\( alarm at 2147483647 \\) \n"
-                           " \\(on node 0 \\) \n")))
+      r.out, m,
+      std::regex(" disk C: has ([0-9]+) k-bytes free \\( alarm at 2147483647 \\) \n"
+                 " \\(on node 0 \\) \n")))
       << r.out;
   const auto messages = SysopArea();
   ASSERT_EQ(messages.size(), 2u);

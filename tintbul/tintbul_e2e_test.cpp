@@ -102,11 +102,9 @@ TEST_F(TintbulRun, NothingIsWrittenForAMissingBulletinOrABadColour) {
     std::string out;
   };
   const Case cases[] = {
-      {{"nosuch", "1"},
-       " bulletin file C:\\GT\\FILES\\nosuch not found, no processing done \n"},
+      {{"nosuch", "1"}, " bulletin file C:\\GT\\FILES\\nosuch not found, no processing done \n"},
       // The missing file is reported before the colour is looked at.
-      {{"nosuch", "9"},
-       " bulletin file C:\\GT\\FILES\\nosuch not found, no processing done \n"},
+      {{"nosuch", "9"}, " bulletin file C:\\GT\\FILES\\nosuch not found, no processing done \n"},
       {{"bullet1", "0"}, " color number 0 is out of range , no processing done \n"},
       {{"bullet1", "8"}, " color number 8 is out of range , no processing done \n"},
       {{"bullet1", "red"}, " color number 66 is out of range , no processing done \n"},

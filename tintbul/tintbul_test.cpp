@@ -19,7 +19,7 @@ TEST(TintbulSequenceTest, OnlyTheFirstCharacterOfTheColourCounts) {
     int colour;
   };
   const Case cases[] = {
-      {"1", 1}, {"12", 1}, {"7x", 7}, {"0", 0}, {"8", 8},
+      {"1", 1},  {"12", 1}, {"7x", 7},     {"0", 0},  {"8", 8},
       {"A", 17}, {"-", -3}, {"\xE9", 185}, {"", -48},
   };
   for (const Case& c : cases) EXPECT_EQ(ColourNumber(c.parameter), c.colour) << c.parameter;

@@ -197,8 +197,9 @@ TEST_F(UswapDiskFull, StopBetweenTheTwoFilesIsConvertedByTheNextRun) {
   FillDisk(1);
   const e2e::RunResult r = Swap();
   EXPECT_EQ(r.exitCode, 101);
-  EXPECT_EQ(r.out, std::string(kBanner) + " gtuser.bbs  = new;00,x y\n\n ngtuser.bbs = new00 y\n"
-                                          "Runtime error 101 at SwapUserFiles.\n");
+  EXPECT_EQ(r.out, std::string(kBanner) +
+                       " gtuser.bbs  = new;00,x y\n\n ngtuser.bbs = new00 y\n"
+                       "Runtime error 101 at SwapUserFiles.\n");
   EXPECT_EQ(Read("gtuser.bbs"), "new;00,x y\r\n");
   EXPECT_NE(TimeOf("ngtuser.bbs"), kHostTime);
 

@@ -21,7 +21,12 @@ TEST(ConvertUserLineTest, OlderFormOfTheFirstLine) {
       // The semicolons go first, so they cannot hide the "00,".
       {"0;0,zz y", "00 y"},
       {"p00,q  two blanks", "p00  two blanks"},
-      {std::string("\xE9\x00\xFF" "00,\x01 \x80", 9), std::string("\xE9\x00\xFF" "00 \x80", 7)},
+      {std::string("\xE9\x00\xFF"
+                   "00,\x01 \x80",
+                   9),
+       std::string("\xE9\x00\xFF"
+                   "00 \x80",
+                   7)},
   };
   for (const Case& c : cases) EXPECT_EQ(ConvertUserLine(c.line), c.converted) << c.line;
 }

@@ -28,7 +28,8 @@ class FakeConsole : public dos::Console {
 
 std::string Le32(std::int32_t v) {
   std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
   return s;
 }
 std::string Le16(std::int16_t v) { return Le32(v).substr(0, 2); }
@@ -49,7 +50,8 @@ std::string ReportFile(const std::vector<std::int16_t>& sendCounts, int echoCoun
   }
   f += Item(echoCount, 0xFF);
   for (int i = 0; i < echoCount; ++i) f += Le32(1000 + i) + '\xFE';
-  for (int i = 0; i < sends; ++i) f += Le16(static_cast<std::int16_t>(1 + i % (echoCount ? echoCount : 1)));
+  for (int i = 0; i < sends; ++i)
+    f += Le16(static_cast<std::int16_t>(1 + i % (echoCount ? echoCount : 1)));
   return f;
 }
 
@@ -122,11 +124,13 @@ TEST_F(ZqpurgeTest, ChecksEachFileAndDeletesTheBadOnes) {
       {"one send byte missing", whole.substr(0, whole.size() - 1), "", true},
       {"only the type item", whole.substr(0, 5), "", true},
       {"ends before the node count", whole.substr(0, 10), "", true},
-      {"ends before the echo count", ReportFile({}, 0).substr(0, 15), " file to short -- first section \n", true},
+      {"ends before the echo count", ReportFile({}, 0).substr(0, 15),
+       " file to short -- first section \n", true},
       {"board code not 4", With(whole, kBoardCode, 5), "", true},
       {"bad first signature", With(whole, kFirstSignature, 0xFE), " bad first signature \n", true},
       {"cut in the node records", whole.substr(0, 30), " file to short -- first section \n", true},
-      {"cut after the node records", whole.substr(0, 42), " file to short -- first section \n", true},
+      {"cut after the node records", whole.substr(0, 42), " file to short -- first section \n",
+       true},
       {"bad second signature", With(whole, 46, 0), " bad second signature \n", true},
       {"negative node count", WithCount(ReportFile({}, 0), kNodeCount, -1), "", true},
       // 15 + 9N wraps to 20 in 32 bits; it must not pass as a short file.
@@ -196,8 +200,7 @@ TEST_F(ZqpurgeTest, NodeCountAbove32767ReadsAtMost32767Records) {
   f += Item(0, 0xFF);
   Put("zq123456.rrr", f);
   EXPECT_TRUE(CheckReportFile("zq123456.rrr"));
-  EXPECT_EQ(console_.out,
-            "zq123456.rrr TYPE 3\n bad second signature \n file is bad -- zap it \n");
+  EXPECT_EQ(console_.out, "zq123456.rrr TYPE 3\n bad second signature \n file is bad -- zap it \n");
 }
 
 }  // namespace
