@@ -52,10 +52,14 @@ std::map<std::string, std::uint64_t> UserFilesIn(const std::vector<ZipEntry>& en
   return files;
 }
 
+// Names below the unpack directory, as seen from the archive directory.
+std::string Unpacked(const std::string& name) { return std::string(kUnpackDir) + "\\" + name; }
+
 bool UnpackedWhole(const std::map<std::string, std::uint64_t>& files) {
   for (const auto& [name, size] : files) {
-    dos::ResolvedPath p = dos::ResolvePath(name);
-    if (p.error || !p.exists || p.isDirectory || dos::FileSize(name, "RestoreUserFiles") != size)
+    dos::ResolvedPath p = dos::ResolvePath(Unpacked(name));
+    if (p.error || !p.exists || p.isDirectory ||
+        dos::FileSize(Unpacked(name), "RestoreUserFiles") != size)
       return false;
   }
   return true;
@@ -63,12 +67,14 @@ bool UnpackedWhole(const std::map<std::string, std::uint64_t>& files) {
 
 bool CopiedWhole(const std::map<std::string, std::uint64_t>& files, const std::string& liveDir) {
   for (const auto& [name, size] : files)
-    if (!SameContents(name, liveDir + name)) return false;
+    if (!SameContents(Unpacked(name), liveDir + name)) return false;
   return true;
 }
 
+// Commands run from the archive directory, never from inside the unpack
+// directory, where an archive's files could stand in for a program.
 void EmptyUnpackDir() {
-  if (host::FileExists("*.*")) host::RunCommand(" del *.* ");
+  if (host::FileExists(Unpacked("*.*"))) host::RunCommand(" del " + Unpacked("*.*") + " ");
 }
 
 // Unpacks archive n into the unpack directory, checks every user file
@@ -86,19 +92,19 @@ void RestoreUserArchive(long n) {
   std::vector<dos::DirEntry> found;
   if (dos::FindFiles(kUnpackDir, dos::kAttrDirectory, found) != 0)
     dos::Check(dos::MakeDir(kUnpackDir), "RestoreUserFiles");
-  dos::Check(dos::ChangeDir(kUnpackDir), "RestoreUserFiles");
   EmptyUnpackDir();
+  dos::Check(dos::ChangeDir(kUnpackDir), "RestoreUserFiles");
   host::RunProgram("pkunzip.exe", "..\\" + archive);
+  host::EnterLanBackupDir("logsave");
   const std::string& liveDir = host::Host().lanPath;
   if (!UnpackedWhole(files)) {
     dos::WriteLn(" " + archive + " could not be unpacked whole, no restore done ");
   } else {
-    host::RunCommand("copy user.* " + liveDir + "*.*");
+    host::RunCommand("copy " + Unpacked("user.*") + " " + liveDir + "*.*");
     if (!CopiedWhole(files, liveDir))
       dos::WriteLn(" copy of the user files to " + liveDir + " failed ");
   }
   EmptyUnpackDir();
-  host::EnterLanBackupDir("logsave");
   dos::RemoveDir(kUnpackDir);  // an unpack directory left behind does no harm
 }
 

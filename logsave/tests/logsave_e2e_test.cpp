@@ -83,15 +83,22 @@ class Logsave : public ::testing::Test {
     o.env = env_;
     return e2e::Run(tree_, "logsave", o);
   }
-  // An archive made by the stand-in pkzip of one file given by name and bytes.
-  void MakeArchive(const std::string& archiveRel, const std::string& name, const std::string& bytes) {
-    tree_.WriteFile('C', "STAGE\\" + name, bytes);
+  // An archive made by the stand-in pkzip of files given by name and bytes.
+  void MakeArchive(const std::string& archiveRel,
+                   const std::vector<std::pair<std::string, std::string>>& files) {
     tree_.MakeDir('C', archiveRel.substr(0, archiveRel.rfind('\\')));
     e2e::RunOptions o;
-    o.args = {"C:\\" + archiveRel, "C:\\STAGE\\" + name};
+    o.args = {"C:\\" + archiveRel};
+    for (const auto& [name, bytes] : files) {
+      tree_.WriteFile('C', "STAGE\\" + name, bytes);
+      o.args.push_back("C:\\STAGE\\" + name);
+    }
     o.env = env_;
     ASSERT_EQ(e2e::Run(tree_, "pkzip", o).exitCode, 0);
-    fs::remove(tree_.PathOf('C', "STAGE\\" + name));
+    fs::remove_all(tree_.PathOf('C', "STAGE"));
+  }
+  void MakeArchive(const std::string& archiveRel, const std::string& name, const std::string& bytes) {
+    MakeArchive(archiveRel, {{name, bytes}});
   }
   std::string Path(const std::string& rel) { return tree_.PathOf('C', rel); }
   bool Has(const std::string& rel) { return tree_.Exists('C', rel); }
@@ -475,6 +482,22 @@ TEST_F(Logsave, UserRestoreFromAChosenCopy) {
   EXPECT_EQ(Read("GT\\user.bbs"), "user file of the 18th");
   EXPECT_EQ(Read("GT\\user.idx"), "index");
   EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\user.bbs"));
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\restore.tmp"));
+}
+
+TEST_F(Logsave, UserRestoreCopiesOnlyTheUserFilesOfAnArchive) {
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\2.zip", {{"user.bbs", "user file of 2"},
+                                                   {"1.zip", "not an archive of ours"},
+                                                   {"doscmd", "not a program"}});
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\logsave\\1.zip", "generation 1");
+  e2e::RunResult r = Restore("4\ny\n2\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), ") ? ");
+  EXPECT_EQ(Read("GT\\user.bbs"), "user file of 2");
+  EXPECT_EQ(Read("GT\\user.idx"), "index");
+  EXPECT_FALSE(Has("GT\\1.zip"));
+  EXPECT_FALSE(Has("GT\\doscmd"));
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\1.zip"), "generation 1");
   EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\restore.tmp"));
 }
 
