@@ -1,0 +1,76 @@
+// agview run as a sysop runs it, on files of a temporary drive.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+std::string Le32(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+// One node 006/002 (3 days, 1 source, 1 send), one echo E01/001, one send.
+std::string Whole() {
+  return Le32(0x3B916000) + "\x03" + Le32(12045) + "\x04" + Le32(1) + "\xFF" + Le32(6002) +
+         std::string("\x03\x01\x00\x01\x00", 5) + Le32(1) + "\xFF" + Le32(1001) +
+         std::string("\x02\x01\x00", 3);
+}
+
+e2e::RunResult Agview(e2e::BoardTree& tree, std::vector<std::string> args) {
+  e2e::RunOptions o;
+  o.args = std::move(args);
+  return e2e::Run(tree, "agview", o);
+}
+
+TEST(AgviewE2e, ShowsAWholeFile) {
+  e2e::BoardTree tree;
+  tree.WriteFile('C', "MAILIN\\FILEIN\\AG012045.RRR", Whole());
+  e2e::RunResult r = Agview(tree, {"C:\\mailin\\filein\\ag012045.rrr"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            " report data file C:\\MAILIN\\FILEIN\\AG012045.RRR, 36 bytes\n"
+            " board 012/045, written 12/17/2009 12:00:00\n"
+            "\n"
+            " 1 nodes\n"
+            "   net/node   days  sources  sends\n"
+            "   006/002       3        1      1\n"
+            "\n"
+            " 1 echoes\n"
+            "    pos  echo     status\n"
+            "      1  E01/001  last bag 2 days old\n"
+            "\n"
+            " 1 sends\n"
+            "   006/002  : E01/001\n");
+}
+
+TEST(AgviewE2e, RefusesWhatItCannotShow) {
+  e2e::BoardTree tree;
+  std::string cut = Whole();
+  cut.pop_back();
+  tree.WriteFile('C', "CUT.RRR", cut);
+  tree.MakeDir('C', "ADIR");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {{}, 1, " syntax:   agview file \n"},
+      {{"C:\\NONE.RRR"}, 2, " C:\\NONE.RRR not found \n"},
+      {{"Q:\\AG.RRR"}, 2, " Q:\\AG.RRR not found \n"},
+      {{"C:\\ADIR"}, 2, " C:\\ADIR not found \n"},
+      {{"C:\\CUT.RRR"}, 2, " damaged: the file has 35 bytes where its counts give 36\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::RunResult r = Agview(tree, c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+    ASSERT_GE(r.out.size(), c.lastLine.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - c.lastLine.size()), c.lastLine);
+  }
+}
+
+}  // namespace
