@@ -539,4 +539,24 @@ TEST_F(LinkstatReportE2e, StateCountsOutOfRange) {
   EXPECT_EQ(State(), s);
 }
 
+// A gconsol.ctl out of net/node order (edited by hand) gives notices and a
+// report the merges make of it, never a crash or a file that does not add up.
+TEST_F(LinkstatReportE2e, ConsolidationOutOfOrder) {
+  Install();
+  ASSERT_EQ(Linkstat("R", "15").exitCode, 0);
+  const std::vector<Send> shuffled = {{50, 1, 2, 3, 8375}, {12, 34, 30, 7, 8380}, {6, 2, 1, 1, 8381},
+                                      {12, 34, 1, 2, 8382}, {6, 2, 20, 1, 8381}};
+  tree.WriteFile('C', "MAILOUT\\gconsol.ctl", Consol(shuffled));
+  e2e::RunResult f = Linkstat("F", "16");
+  EXPECT_EQ(f.exitCode, 0) << f.out;
+  const std::string rrr = tree.ReadFile('C', "MAILOUT\\FILEOUT\\AG012045.rrr");
+  ASSERT_GE(rrr.size(), 20u);
+  const std::int32_t n = Get32(rrr, 10);
+  std::int32_t sends = 0;
+  for (std::int32_t i = 0; i < n; ++i) sends += Get16(rrr, 15 + 9 * i + 7);
+  const std::int32_t e = Get32(rrr, 15 + 9 * n);
+  EXPECT_EQ(static_cast<std::int64_t>(rrr.size()), 20 + 9 * n + 5 * e + 2 * sends);
+  EXPECT_EQ(rrr[19 + 9 * n], '\xFF');
+}
+
 }  // namespace
