@@ -98,6 +98,8 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
   while (dirent* de = readdir(d)) {
     std::string name = de->d_name;
     if (name == "." || name == "..") continue;
+    // A Linux name that a DOS path cannot spell would resolve to another file.
+    if (name.find_first_of("\\:") != std::string::npos) continue;
     if (!WildcardMatch(namePattern, name)) continue;
     DirEntry e;
     std::string full = dir.linuxPath;

@@ -108,6 +108,9 @@ std::string TextReader::ReadLine(std::size_t capacity) {
 
 FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(place) {
   target_ = NewFile(dosPath, place);
+  struct stat st {};
+  // A read-only file is refused, as DOS refuses to create over it.
+  if (stat(target_.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) RuntimeError(kAccessDenied, place);
   std::size_t slash = target_.find_last_of('/');
   std::string dir = target_.substr(0, slash + 1);
   std::string name = target_.substr(slash + 1);

@@ -91,6 +91,9 @@ TEST(FileRewrite, KeepsTheModeOfTheFileItReplaces) {
   struct stat st {};
   ASSERT_EQ(stat(drives.Path('C', "f").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+  chmod(drives.Path('C', "f").c_str(), 0444);
+  EXPECT_EQ(ErrorCodeOf([] { dos::FileRewrite again("C:\\F", "Save"); }), dos::kAccessDenied);
+  EXPECT_EQ(drives.Read('C', "f"), "2");
 }
 
 TEST(AppendAndRecordFiles, AppendInPlaceAndPositionedAccess) {

@@ -140,7 +140,8 @@ TEST(Wildcards, DosRulesOnBaseAndExtension) {
 class SearchTest : public ::testing::Test {
  protected:
   SearchTest() : drives_("C") {
-    for (const char* f : {"MAILIN/f0002.e01", "MAILIN/F0001.E01", "MAILIN/FZZZ", "MAILIN/.hidden"})
+    for (const char* f : {"MAILIN/f0002.e01", "MAILIN/F0001.E01", "MAILIN/FZZZ", "MAILIN/.hidden",
+                          "MAILIN/F\\9.E01", "MAILIN/F:8.E01"})
       drives_.Write('C', f, "data");
     drives_.MakeDir('C', "MAILIN/FDIR.E01");
   }
@@ -156,6 +157,7 @@ class SearchTest : public ::testing::Test {
 
 TEST_F(SearchTest, MatchesComeInNameOrderAdmittedByTheMask) {
   using V = std::vector<std::string>;
+  // Names a DOS path cannot spell ("F\9.E01", "F:8.E01") are never listed.
   EXPECT_EQ(Names("C:\\MAILIN\\F*.E*", 0), (V{"F0001.E01", "f0002.e01"}));
   EXPECT_EQ(Names("C:\\mailin\\F*.E*", dos::kAttrDirectory),
             (V{"F0001.E01", "f0002.e01", "FDIR.E01"}));
