@@ -33,7 +33,8 @@ bool Confirm(const char* question) {
   return false;
 }
 
-// The archive holds nothing but the one log (any case, no directory part).
+// The archive holds nothing but the one log (any case; a directory part is
+// dropped on unpacking, so it is ignored here too).
 bool HoldsOnlyLog(const std::vector<ZipEntry>& entries, const char* logName) {
   if (entries.empty()) return false;
   for (const ZipEntry& e : entries)
