@@ -42,12 +42,16 @@ std::string Left(std::string_view text, std::size_t width) {
 std::string NodeText(std::int32_t key) {
   if (key == kNoSource) return "no source";
   if (key == kSponsoredHere) return "sponsored";
-  if (key >= 0 && key <= 999999) return Pad(static_cast<unsigned long>(key / 1000), 3) + "/" + Pad(static_cast<unsigned long>(key % 1000), 3);
+  if (key >= 0 && key <= 999999)
+    return Pad(static_cast<unsigned long>(key / 1000), 3) + "/" +
+           Pad(static_cast<unsigned long>(key % 1000), 3);
   return std::to_string(key);
 }
 
 std::string EchoText(std::int32_t echo) {
-  if (echo >= 0 && echo <= 99999) return "E" + Pad(static_cast<unsigned long>(echo / 1000), 2) + "/" + Pad(static_cast<unsigned long>(echo % 1000), 3);
+  if (echo >= 0 && echo <= 99999)
+    return "E" + Pad(static_cast<unsigned long>(echo / 1000), 2) + "/" +
+           Pad(static_cast<unsigned long>(echo % 1000), 3);
   return std::to_string(echo);
 }
 
@@ -128,7 +132,8 @@ bool DecodeReportFile(const dos::Bytes& bytes, ReportContents& contents, std::st
     contents.echoes.push_back(rf::DecodeEchoRecord(p + echoStart + rf::kEchoRecordSize * i));
   const std::size_t sendStart = echoStart + rf::kEchoRecordSize * static_cast<std::size_t>(e);
   for (std::int64_t i = 0; i < s; ++i) {
-    std::int16_t pos = dos::GetI16(p, sendStart + rf::kSendRecordSize * static_cast<std::size_t>(i));
+    std::int16_t pos =
+        dos::GetI16(p, sendStart + rf::kSendRecordSize * static_cast<std::size_t>(i));
     if (pos < 1 || pos > e) {
       error = "send record " + std::to_string(i + 1) + " names the echo position " +
               std::to_string(pos) + ", outside the " + std::to_string(e) + " echo records";
@@ -154,8 +159,8 @@ std::vector<std::string> FormatReport(const ReportContents& c) {
   out.push_back(" " + std::to_string(c.echoes.size()) + " echoes");
   out.push_back("    pos  echo     status");
   for (std::size_t i = 0; i < c.echoes.size(); ++i)
-    out.push_back("   " + Right(std::to_string(i + 1), 4) + "  " + Left(EchoText(c.echoes[i].echo), 9) +
-                  StatusText(c.echoes[i].status));
+    out.push_back("   " + Right(std::to_string(i + 1), 4) + "  " +
+                  Left(EchoText(c.echoes[i].echo), 9) + StatusText(c.echoes[i].status));
   out.push_back("");
   out.push_back(" " + std::to_string(c.sends.size()) + " sends");
   std::size_t next = 0;

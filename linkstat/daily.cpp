@@ -114,7 +114,8 @@ void SendSummaryMessage(LinkRun& run) {
   auto n = [&](int position) { return std::to_string(run.RunSummary(position)); };
   host::MessageText("");
   host::MessageText(" You sponsor " + n(kSummarySponsored) + " echos.");
-  host::MessageText(" You have " + n(kSummaryNoSource) + " echos with no source listed in routing.bbs.");
+  host::MessageText(" You have " + n(kSummaryNoSource) +
+                    " echos with no source listed in routing.bbs.");
   host::MessageText(" There are " + n(kSummaryFBags) + " echos with F bags on your board.");
   host::MessageText(" There are " + n(kSummaryReportEchoes) +
                     " echos on your board with F bags and valid accepts.");

@@ -50,10 +50,14 @@ void RecordNotice(LinkRun& run, NoticeList& notices, std::int16_t entry, bool ad
 
 std::string EchoListStatus(char letter) {
   switch (letter) {
-    case 'R': return "Retired";
-    case '#': return "Renumbered to another echo number";
-    case 'G': return "Not on the echo list";
-    default: return " Echo is active on the echo list";
+    case 'R':
+      return "Retired";
+    case '#':
+      return "Renumbered to another echo number";
+    case 'G':
+      return "Not on the echo list";
+    default:
+      return " Echo is active on the echo list";
   }
 }
 
@@ -80,7 +84,8 @@ using BoardNotices = std::unordered_map<std::int32_t, std::vector<std::int16_t>>
 
 std::int32_t BoardKey(const host::ConsolidationEntry& e) { return host::NetNodeKey(e.net, e.node); }
 
-void SendNoticeMessage(LinkRun& run, NoticeList& notices, const BoardNotices& boards, std::int16_t i) {
+void SendNoticeMessage(LinkRun& run, NoticeList& notices, const BoardNotices& boards,
+                       std::int16_t i) {
   Notice& first = notices.list(i);
   const Notice sent = first;
   const host::ConsolidationEntry& e = NoticeEntry(sent);

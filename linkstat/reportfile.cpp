@@ -30,8 +30,9 @@ dos::Bytes EncodeReportFile(const LinkRun& run, const ReportTables& t, std::uint
   report::AppendItem(out, {host::NetNodeKey(h.boardNet, h.boardNode), report::kCodeBoard});
   report::AppendItem(out, {s.nodeCount, report::kCodeCount});
   for (std::int16_t i = 1; i <= s.nodeCount; ++i)
-    report::AppendNodeRecord(out, {s.nodes(i), static_cast<std::uint8_t>(std::popcount(s.nodeDays(i))),
-                                   t.nodeSourceCount(i), t.nodeSendCount(i)});
+    report::AppendNodeRecord(out,
+                             {s.nodes(i), static_cast<std::uint8_t>(std::popcount(s.nodeDays(i))),
+                              t.nodeSourceCount(i), t.nodeSendCount(i)});
   report::AppendItem(out, {s.echoCount, report::kCodeCount});
   for (std::int16_t i = 1; i <= s.echoCount; ++i)
     report::AppendEchoRecord(out, {s.echoes(i), t.echoStatus(i)});
@@ -65,7 +66,8 @@ std::string ChooseArchiver(const std::string& bag) {
   return first == 'P' ? "pkzip" : "pkarc";
 }
 
-void ArchiveIntoBag(LinkRun& run, std::int16_t net, std::int16_t node, const std::string& filePath) {
+void ArchiveIntoBag(LinkRun& run, std::int16_t net, std::int16_t node,
+                    const std::string& filePath) {
   const std::string bag = BagName(run, net, node);
   host::RunFromPath(ChooseArchiver(bag), bag + " " + filePath);
 }

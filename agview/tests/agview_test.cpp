@@ -1,10 +1,10 @@
+#include "agview/agview.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "agview/agview.h"
 
 namespace {
 
@@ -84,11 +84,13 @@ TEST(AgviewDecode, DamagedFilesAreRefused) {
       {"huge node count", [](dos::Bytes& b) { b[13] = 0x7F; }, "the node count 2130706434"},
       {"negative node count", [](dos::Bytes& b) { b[13] = 0xFF; }, "the node count -"},
       {"second signature", [](dos::Bytes& b) { b[15 + 18 + 4] = 7; }, "the echo count after"},
-      {"huge echo count", [](dos::Bytes& b) { b[15 + 18 + 3] = 0x40; }, "the echo count 1073741826"},
+      {"huge echo count", [](dos::Bytes& b) { b[15 + 18 + 3] = 0x40; },
+       "the echo count 1073741826"},
       {"negative sends", [](dos::Bytes& b) { b[15 + 8] = 0x80; }, "negative send count"},
       {"byte added", [](dos::Bytes& b) { b.push_back(0); }, "53 bytes where its counts give 52"},
       {"byte missing", [](dos::Bytes& b) { b.pop_back(); }, "51 bytes where its counts give 52"},
-      {"send out of range", [](dos::Bytes& b) { b[b.size() - 2] = 3; }, "names the echo position 3"},
+      {"send out of range", [](dos::Bytes& b) { b[b.size() - 2] = 3; },
+       "names the echo position 3"},
       {"send zero", [](dos::Bytes& b) { b[b.size() - 2] = 0; }, "names the echo position 0"},
   };
   for (const Case& c : cases) {
@@ -110,7 +112,8 @@ TEST(AgviewFormat, LongSendListsWrapAndMarkersHaveNames) {
   for (int i = 1; i <= 9; ++i) c.echoes.push_back({i, 0});
   for (std::int16_t i = 1; i <= 9; ++i) c.sends.push_back(i);
   std::vector<std::string> lines = agview::FormatReport(c);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "   sponsored     0        1      0"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "   sponsored     0        1      0"),
+            lines.end());
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2],
             "   005/006  : E00/001 E00/002 E00/003 E00/004 E00/005 E00/006 E00/007 E00/008");

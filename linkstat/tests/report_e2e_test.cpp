@@ -4,16 +4,15 @@
 // The board 012/045 of the standard host; the week of 14 December 2009:
 // Monday is net mail day 8382, Thursday (the report day) 8385.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "harness.h"
 
@@ -32,7 +31,8 @@ std::string Le16(std::int32_t v) {
 }
 std::string Le32(std::int32_t v) {
   std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
   return s;
 }
 std::int32_t Get16(const std::string& b, std::size_t off) {
@@ -56,8 +56,9 @@ std::string Consol(const std::vector<Send>& sends) {
 }
 
 // The current gconsol.ctl: sends to 006/002, 012/034 and 050/001 (one held).
-const std::vector<Send> kConsol = {{6, 2, 1, 1, 8381},   {6, 2, 20, 1, 8381}, {12, 34, 1, 2, 8382},
-                                   {12, 34, 30, 7, 8380}, {50, 1, 2, 3, 8375}, {50, 1, 5, 10, 9999}};
+const std::vector<Send> kConsol = {{6, 2, 1, 1, 8381},   {6, 2, 20, 1, 8381},
+                                   {12, 34, 1, 2, 8382}, {12, 34, 30, 7, 8380},
+                                   {50, 1, 2, 3, 8375},  {50, 1, 5, 10, 9999}};
 
 // A log line: HOST lines name the board at columns 26-32, ACCEP lines at 28-34.
 std::string HostLine(const std::string& date, const std::string& netNode) {
@@ -88,9 +89,9 @@ std::string ReportBytes(std::uint32_t stamp, const std::vector<NodeRec>& nodes,
   return b;
 }
 std::uint32_t Stamp(int year, int month, int day, int hour, int minute) {
-  return (static_cast<std::uint32_t>(year - 1980) << 25) | (static_cast<std::uint32_t>(month) << 21) |
-         (static_cast<std::uint32_t>(day) << 16) | (static_cast<std::uint32_t>(hour) << 11) |
-         (static_cast<std::uint32_t>(minute) << 5);
+  return (static_cast<std::uint32_t>(year - 1980) << 25) |
+         (static_cast<std::uint32_t>(month) << 21) | (static_cast<std::uint32_t>(day) << 16) |
+         (static_cast<std::uint32_t>(hour) << 11) | (static_cast<std::uint32_t>(minute) << 5);
 }
 
 // linkstdb.bin field offsets.
@@ -127,8 +128,9 @@ class LinkstatReportE2e : public ::testing::Test {
                    Pad("012/034 Second Board", 61) + "Lee Second        \r\n" +
                        Pad("050/001 Hold Board", 61) + "Kim Hold          \r\n");
     tree.WriteFile('C', "GT\\echolist.bbs",
-                   "E02/003R " + Pad("Old Chat", 29) + "\r\n" + "E30/007A " + Pad("Regional Net", 29) +
-                       "\r\n" + "E05/010# " + Pad("Board News", 29) + "\r\n");
+                   "E02/003R " + Pad("Old Chat", 29) + "\r\n" + "E30/007A " +
+                       Pad("Regional Net", 29) + "\r\n" + "E05/010# " + Pad("Board News", 29) +
+                       "\r\n");
   }
 
   static std::string Pad(std::string s, std::size_t n) {
@@ -198,16 +200,24 @@ class LinkstatReportE2e : public ::testing::Test {
 // source markers last; echoes in the order the exchange sort leaves them.
 std::string ThursdayLocal() {
   return ReportBytes(Stamp(2009, 12, 17, 10, 0),
-                     {{6002, 4, 2, 2}, {12034, 1, 2, 2}, {50001, 0, 0, 1}, {99001, 1, 0, 0},
-                      {kSponsored, 0, 1, 0}, {kNoSource, 0, 1, 0}},
+                     {{6002, 4, 2, 2},
+                      {12034, 1, 2, 2},
+                      {50001, 0, 0, 1},
+                      {99001, 1, 0, 0},
+                      {kSponsored, 0, 1, 0},
+                      {kNoSource, 0, 1, 0}},
                      {{1001, 4}, {1002, 3}, {20001, 4}, {30007, 5}, {5010, 0}, {2003, 10}},
                      {1, 3, 2, 4, 6});
 }
 // The national one: E20/001 and its send are left out.
 std::string ThursdayNational() {
   return ReportBytes(Stamp(2009, 12, 17, 10, 0),
-                     {{6002, 4, 2, 1}, {12034, 1, 1, 2}, {50001, 0, 0, 1}, {99001, 1, 0, 0},
-                      {kSponsored, 0, 1, 0}, {kNoSource, 0, 1, 0}},
+                     {{6002, 4, 2, 1},
+                      {12034, 1, 1, 2},
+                      {50001, 0, 0, 1},
+                      {99001, 1, 0, 0},
+                      {kSponsored, 0, 1, 0},
+                      {kNoSource, 0, 1, 0}},
                      {{1001, 4}, {1002, 3}, {30007, 5}, {5010, 0}, {2003, 10}}, {1, 2, 3, 5});
 }
 
@@ -255,7 +265,8 @@ TEST_F(LinkstatReportE2e, WeekOfDailyRunsFromMondayToMonday) {
   AppendLog(HostLine("12/15/09", "006/002"));
   e2e::RunResult tue = Linkstat("R", "15");
   EXPECT_EQ(tue.exitCode, 0) << tue.out;
-  EXPECT_NE(tue.out.find(" found 1 more net/nodes in gconsol.ctl \n"), std::string::npos) << tue.out;
+  EXPECT_NE(tue.out.find(" found 1 more net/nodes in gconsol.ctl \n"), std::string::npos)
+      << tue.out;
   AppendLog(HostLine("12/16/09", "006/002") + HostLine("12/16/09", "099/001"));
   e2e::RunResult wed = Linkstat("R", "16");
   EXPECT_EQ(wed.exitCode, 0) << wed.out;
@@ -326,7 +337,8 @@ TEST_F(LinkstatReportE2e, WeekOfDailyRunsFromMondayToMonday) {
   EXPECT_EQ(tree.ReadFile('C', "MAILOUT\\B0001100.100").substr(0, 2), "PK");
   if (ToolAvailable("/usr/bin/unzip")) {
     EXPECT_EQ(Tool({"/usr/bin/unzip", "-tq", nationalBag}).substr(0, 2), "0:");
-    EXPECT_EQ(Tool({"/usr/bin/unzip", "-p", nationalBag, "AG012045.RRR"}), "0:" + ThursdayNational());
+    EXPECT_EQ(Tool({"/usr/bin/unzip", "-p", nationalBag, "AG012045.RRR"}),
+              "0:" + ThursdayNational());
     EXPECT_EQ(Tool({"/usr/bin/unzip", "-p", localBag, "AG012045.LLL"}), "0:" + ThursdayLocal());
   }
 
@@ -359,7 +371,8 @@ TEST_F(LinkstatReportE2e, UpdateOnAWeekdayWritesTheLocalFileOnly) {
             std::string::npos)
       << tue.out;
   const std::string local = tree.ReadFile('C', "MAILOUT\\FILEOUT\\AG012045.lll");
-  EXPECT_EQ(local.substr(0, 5), Le32(static_cast<std::int32_t>(Stamp(2009, 12, 15, 10, 0))) + "\x03");
+  EXPECT_EQ(local.substr(0, 5),
+            Le32(static_cast<std::int32_t>(Stamp(2009, 12, 15, 10, 0))) + "\x03");
   EXPECT_EQ(local.size(), 20u + 9 * 5 + 5 * 6 + 2 * 5);
   EXPECT_FALSE(tree.Exists('C', "MAILOUT\\FILEOUT\\AG012045.rrr"));
   EXPECT_FALSE(tree.Exists('C', "MAILOUT\\B0001100.100"));
@@ -447,25 +460,31 @@ TEST_F(LinkstatReportE2e, ChangeNoticesAlone) {
   EXPECT_EQ(msgs[1].subject, "Netmail Change");
   EXPECT_EQ(msgs[1].destNet, 12);
   EXPECT_EQ(msgs[1].destNode, 34);
-  EXPECT_EQ(msgs[1].text, head +
-                              " E02/003 " + Pad("Old Chat", 29) + " is not in your G bag \r\n"
+  EXPECT_EQ(msgs[1].text, head + " E02/003 " + Pad("Old Chat", 29) +
+                              " is not in your G bag \r\n"
                               "         echolist status is Retired\r\n"
                               "         Last bag on this system is 7 days old\r\n\r\n"
-                              " E30/007 " + Pad("Regional Net", 29) + " is in your G bag \r\n"
+                              " E30/007 " +
+                              Pad("Regional Net", 29) +
+                              " is in your G bag \r\n"
                               "         echolist status is  Echo is active on the echo list\r\n"
                               "         Last bag on this system is 2 days old\r\n\r\n" +
                               tail);
   EXPECT_EQ(msgs[2].to, "Kim Hold          ");
   EXPECT_EQ(msgs[2].destNet, 50);
   EXPECT_EQ(msgs[2].destNode, 1);
-  EXPECT_EQ(msgs[2].text, head +
-                              " E05/010 " + Pad("Board News", 29) + " is not in your G bag \r\n"
-                              "         echolist status is Renumbered to another echo number\r\n"
-                              "         There have not been any bags for this echo on this system in 30 days\r\n\r\n"
-                              " E02/003 " + Pad("Old Chat", 29) + " is in your G bag \r\n"
-                              "         echolist status is Retired\r\n"
-                              "         Last bag on this system is 7 days old\r\n\r\n" +
-                              tail);
+  EXPECT_EQ(
+      msgs[2].text,
+      head + " E05/010 " + Pad("Board News", 29) +
+          " is not in your G bag \r\n"
+          "         echolist status is Renumbered to another echo number\r\n"
+          "         There have not been any bags for this echo on this system in 30 days\r\n\r\n"
+          " E02/003 " +
+          Pad("Old Chat", 29) +
+          " is in your G bag \r\n"
+          "         echolist status is Retired\r\n"
+          "         Last bag on this system is 7 days old\r\n\r\n" +
+          tail);
 
   // Unchanged now: nothing more is sent.
   e2e::RunResult again = Linkstat("M", "14");
@@ -544,8 +563,11 @@ TEST_F(LinkstatReportE2e, StateCountsOutOfRange) {
 TEST_F(LinkstatReportE2e, ConsolidationOutOfOrder) {
   Install();
   ASSERT_EQ(Linkstat("R", "15").exitCode, 0);
-  const std::vector<Send> shuffled = {{50, 1, 2, 3, 8375}, {12, 34, 30, 7, 8380}, {6, 2, 1, 1, 8381},
-                                      {12, 34, 1, 2, 8382}, {6, 2, 20, 1, 8381}};
+  const std::vector<Send> shuffled = {{50, 1, 2, 3, 8375},
+                                      {12, 34, 30, 7, 8380},
+                                      {6, 2, 1, 1, 8381},
+                                      {12, 34, 1, 2, 8382},
+                                      {6, 2, 20, 1, 8381}};
   tree.WriteFile('C', "MAILOUT\\gconsol.ctl", Consol(shuffled));
   e2e::RunResult f = Linkstat("F", "16");
   EXPECT_EQ(f.exitCode, 0) << f.out;

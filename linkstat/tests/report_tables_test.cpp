@@ -160,7 +160,7 @@ TEST_F(ReportTablesTest, NationalFilterKeepsGroupsZeroToTenAndThirty) {
     std::int32_t echo;
     bool kept;
   };
-  const Case cases[] = {{5, true},      {10999, true}, {30123, true},  {30000, true},
+  const Case cases[] = {{5, true},      {10999, true},  {30123, true},  {30000, true},
                         {30999, true},  {11000, false}, {29999, false}, {31000, false},
                         {99999, false}, {100000, true}};
   for (const Case& c : cases) EXPECT_EQ(InNationalReport(c.echo), c.kept) << c.echo;
@@ -200,8 +200,9 @@ TEST_F(ReportTablesTest, CapacitiesStopTheRun) {
   for (int i = 1; i <= 998; ++i) Nodes({i});
   Echoes({{1001, 500001}});
   EXPECT_EQ(StopCode([&] { AddSourceNodes(run); }), 1);
-  EXPECT_NE(console.out.find(" sorry, the program will only handle 1000 nodes \n program halted \n"),
-            std::string::npos);
+  EXPECT_NE(
+      console.out.find(" sorry, the program will only handle 1000 nodes \n program halted \n"),
+      std::string::npos);
 
   // The 3000th send.
   LinkRun big;
@@ -230,8 +231,9 @@ TEST_F(ReportTablesTest, SentEchoMissingFromTheEchoTable) {
   Nodes({6002});
   Sends({{6002, 1123}});
   EXPECT_EQ(StopCode([&] { CountPerNode(run, t, false); }), 1);
-  EXPECT_EQ(console.out.substr(0, 83),
-            " internal table error in linkstat at echo pointer find. \n looking for echo   1123\n\n");
+  EXPECT_EQ(
+      console.out.substr(0, 83),
+      " internal table error in linkstat at echo pointer find. \n looking for echo   1123\n\n");
 }
 
 // A state file whose counts run past the tables stops with 201, never
@@ -254,18 +256,18 @@ TEST_F(ReportTablesTest, ReportFileBytes) {
   PrepareReport(run, t);
   const dos::Bytes b = EncodeReportFile(run, t, 0x3B916000);
   const std::vector<std::uint8_t> expected = {
-      0x00, 0x60, 0x91, 0x3B, 3,    // stamp
-      0xA5, 0xE0, 0x01, 0x00, 4,    // 123045
-      3, 0, 0, 0, 255,              // nodes
-      0x72, 0x17, 0, 0, 8, 2, 0, 5, 0,     // 006/002: 8 days, 2 sources, 5 sends
-      0x38, 0xA2, 0x87, 0, 0, 1, 0, 0, 0,  // SponsoredHere
-      0x7F, 0x96, 0x98, 0, 0, 1, 0, 0, 0,  // NoSource
-      4, 0, 0, 0, 255,                     // echoes
-      0xE9, 0x03, 0, 0, 3,                 // E01/001, 3 days
-      0xEA, 0x03, 0, 0, 0,                 // E01/002
-      0xD5, 0x07, 0, 0, 0,                 // E02/005 sponsored
-      0x31, 0x75, 0, 0, 254,               // E30/001, no bag
-      1, 0, 2, 0, 4, 0, 3, 0, 1, 0,        // sends
+      0x00, 0x60, 0x91, 0x3B, 3,                   // stamp
+      0xA5, 0xE0, 0x01, 0x00, 4,                   // 123045
+      3,    0,    0,    0,    255,                 // nodes
+      0x72, 0x17, 0,    0,    8,   2, 0, 5, 0,     // 006/002: 8 days, 2 sources, 5 sends
+      0x38, 0xA2, 0x87, 0,    0,   1, 0, 0, 0,     // SponsoredHere
+      0x7F, 0x96, 0x98, 0,    0,   1, 0, 0, 0,     // NoSource
+      4,    0,    0,    0,    255,                 // echoes
+      0xE9, 0x03, 0,    0,    3,                   // E01/001, 3 days
+      0xEA, 0x03, 0,    0,    0,                   // E01/002
+      0xD5, 0x07, 0,    0,    0,                   // E02/005 sponsored
+      0x31, 0x75, 0,    0,    254,                 // E30/001, no bag
+      1,    0,    2,    0,    4,   0, 3, 0, 1, 0,  // sends
   };
   EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.end()), expected);
   EXPECT_EQ(b.size(), 77u);
@@ -346,7 +348,9 @@ TEST_F(ChangeNoticeTest, OutOfOrderFilesStayInsideTheTables) {
 
 TEST_F(ChangeNoticeTest, TheNoticeListHoldsThreeThousand) {
   host::ConsolidationTable& ct = host::Consolidation();
-  for (std::int16_t i = 1; i <= 3000; ++i) ct.entries(i) = {1, 2, static_cast<std::int16_t>(i / 1000), static_cast<std::int16_t>(i % 1000), 5};
+  for (std::int16_t i = 1; i <= 3000; ++i)
+    ct.entries(i) = {1, 2, static_cast<std::int16_t>(i / 1000), static_cast<std::int16_t>(i % 1000),
+                     5};
   ct.count = 3000;
   EXPECT_EQ(StopCode([&] { FindAdditions(run, notices, 3000, 0); }), 0);
   EXPECT_EQ(notices.count, 3000);
