@@ -107,6 +107,10 @@ void ScanNetworkLog(LinkRun& run) {
       SaveReportState(run);
       log->Close();
       log.emplace(path, "ScanNetworkLog");
+      // Once read again from its start the log is known: without its
+      // identity the next run would read it all once more and count its
+      // old connects on another run day.
+      s.logIdentity = storedIdentity;
     }
   } else {
     s.logIdentity = storedIdentity;

@@ -128,12 +128,18 @@ TEST_F(NetLog, AMissingResumeLineRescansTheWholeLog) {
   EXPECT_EQ(Scan(), " gtnet.log has been corrupted \n found 2 connects to other net/nodes \n");
   EXPECT_NE(PositionOf(8008), 0);  // from the first line on
   EXPECT_NE(PositionOf(2002), 0);
-  EXPECT_EQ(run.state.logIdentity, "");
+  EXPECT_EQ(run.state.logIdentity, "id");
   // The state was saved at once with both log fields empty.
   const std::string saved = ReadFile("GT/linkstdb.bin");
   ASSERT_EQ(saved.size(), 13423u);
   EXPECT_EQ(saved[107], 0);
   EXPECT_EQ(saved[208], 0);
+  // The next run goes on after the last line counted.
+  AppendLog({Host("12/16", "003", "003")});
+  SetDate(2009, 12, 17);
+  EXPECT_EQ(Scan(), " found 1 connects to other net/nodes \n");
+  EXPECT_EQ(DaysOf(8008), DaysOf(2002));
+  EXPECT_NE(DaysOf(3003), DaysOf(2002));
 }
 
 TEST_F(NetLog, InvalidBoardsAreReportedAndStillRemembered) {
