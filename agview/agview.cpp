@@ -167,12 +167,15 @@ std::vector<std::string> FormatReport(const ReportContents& c) {
   for (const auto& r : c.nodes) {
     if (r.sends <= 0) continue;
     std::string line = "   " + Left(NodeText(r.key), 9) + ":";
-    for (int k = 0; k < r.sends; ++k, ++next) {
+    for (int k = 0; k < r.sends && next < c.sends.size(); ++k, ++next) {
       if (k > 0 && k % 8 == 0) {
         out.push_back(line);
         line = std::string(13, ' ');
       }
-      line += " " + EchoText(c.echoes[static_cast<std::size_t>(c.sends[next] - 1)].echo);
+      const std::int16_t pos = c.sends[next];
+      const bool known = pos >= 1 && static_cast<std::size_t>(pos) <= c.echoes.size();
+      line += " " + (known ? EchoText(c.echoes[static_cast<std::size_t>(pos) - 1].echo)
+                           : "#" + std::to_string(pos));
     }
     out.push_back(line);
   }
