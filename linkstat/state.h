@@ -19,10 +19,9 @@ inline constexpr std::int32_t NoSource = 9999999;       // no source known; drop
 inline constexpr std::int32_t SponsoredHere = 8888888;  // the net/node 8888/888: this board
 
 // The national report collector used when none is given: 100/100.
-inline constexpr std::int16_t kDefaultNationalNet = 100;
-inline constexpr std::int16_t kDefaultNationalNode = 100;
-inline constexpr std::int32_t DefaultNationalCollector =
-    kDefaultNationalNet * 1000 + kDefaultNationalNode;
+inline constexpr std::int32_t DefaultNationalCollector = 100100;
+inline constexpr std::int16_t kDefaultNationalNet = DefaultNationalCollector / 1000;
+inline constexpr std::int16_t kDefaultNationalNode = DefaultNationalCollector % 1000;
 
 inline constexpr std::size_t kStateTableSize = 1000;
 using KeyTable = dos::FixedTable<std::int32_t, kStateTableSize>;
