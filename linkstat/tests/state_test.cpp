@@ -282,3 +282,39 @@ TEST_F(State, ClearNodeTableEmptiesEveryPosition) {
 
 }  // namespace
 }  // namespace linkstat::testing
+
+namespace linkstat::testing {
+namespace {
+
+TEST_F(State, FatalStopLeavesAMessageOnlyWhenTheStateAsksForOne) {
+  MakeSysopArea();
+  run.stateLoaded = true;
+  run.state.messageOnError = false;
+  EXPECT_EQ(Stops([&] { FatalStop(run, " the reason "); }), 1);
+  EXPECT_EQ(ReadFile("GT/MSGS/message.ctl").size(), 128u);
+  run.state.messageOnError = true;
+  EXPECT_EQ(Stops([&] { FatalStop(run, " the reason "); }), 1);
+  EXPECT_EQ(ReadFile("GT/MSGS/message.ctl").size(), 256u);
+  const std::string text = ReadFile("GT/MSGS/GTMSGS/00001.MES");
+  EXPECT_EQ(text.substr(text.find("\x18SOM1")),
+            "\x18SOM1\r\n  \r\n"
+            "  \r\n"
+            " There has been an error running linkstat.exe. \r\n"
+            " This error is keeping the program from running properly.\r\n"
+            "  \r\n"
+            " The error found was : \r\n"
+            "\r\n"
+            " the reason \r\n"
+            "  \r\n"
+            " When linkstat runs more error diagnostic information is shown on the screen.\r\n"
+            "  \r\n"
+            "  \r\n"
+            " If you need more help please let me know .\r\n"
+            "  \r\n"
+            " Ask your report collector's sysop by netmail for help.\r\n"
+            "  \r\n"
+            "Linkstat.exe version x.03 beta  12/5/90\r\n");
+}
+
+}  // namespace
+}  // namespace linkstat::testing
