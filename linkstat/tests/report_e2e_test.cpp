@@ -45,6 +45,14 @@ std::int32_t Get32(const std::string& b, std::size_t off) {
   return static_cast<std::int32_t>(v);
 }
 
+// A text field of capacity n: its length, the characters, zeros.
+std::string Text(const std::string& text, std::size_t capacity) {
+  std::string field(capacity + 1, '\0');
+  field[0] = static_cast<char>(text.size());
+  field.replace(1, text.size(), text);
+  return field;
+}
+
 struct Send {
   int net, node, group, index, day;
 };
@@ -314,6 +322,15 @@ TEST_F(LinkstatReportE2e, WeekOfDailyRunsFromMondayToMonday) {
     EXPECT_EQ(Get32(s, kEchoes + 4 * i), sorted[i]) << i;
     EXPECT_EQ(Get32(s, kEchoSources + 4 * i), sources[i]) << i;
   }
+  // And the whole record, byte for byte.
+  std::string expected = std::string("\x01\x01\x00", 3) + Le16(8385) + "\x01" +
+                         Text("routing.bbs", 100) + Text("log started 12/01/09", 100) +
+                         Text("12/17/09 10:00  HOST     006/002 mail session", 100) +
+                         Text("1", 96) + Le16(1) + Le16(1) + std::string(4, '\0') + Le16(6) +
+                         Le16(0) + Le16(100) + Le16(100) + "C" + std::string(5000, '\0');
+  for (int i = 0; i < 1000; ++i) expected += Le32(i < 6 ? sorted[i] : 0);
+  for (int i = 0; i < 1000; ++i) expected += Le32(i < 6 ? sources[i] : kNoSource);
+  EXPECT_EQ(s, expected);
 
   std::vector<e2e::StoredMessage> msgs = SysopMessages();
   ASSERT_EQ(msgs.size(), 2u);
