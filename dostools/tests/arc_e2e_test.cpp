@@ -187,14 +187,15 @@ TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
 
 TEST(Pkarc, LargeFileInBoundedMemory) {
   REQUIRE_PEER("nomarch");
+  REQUIRE_PEER("time");
   e2e::BoardTree tree;
   tree.MakeDir('C', "GT");
   const std::uint64_t size = WriteRepeated(tree.Drive('C') + "/GT/gt.log",
                                            "12/16/09 10:00 a line of the log\r\n", 48u << 20);
-  e2e::RunOptions o;
-  o.args = {"GT\\LOGS.ARC", "GT\\GT.LOG"};
-  ASSERT_EQ(e2e::Run(tree, "pkarc", o).exitCode, 0);
-  EXPECT_LT(MaxChildRssKiB(), 40 * 1024);
+  const long peak = PeakRssKiB(tree.Environment(), e2e::BinDir() + "/pkarc",
+                               {"GT\\LOGS.ARC", "GT\\GT.LOG"}, tree.Drive('C'));
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 40 * 1024);
   const std::string archive = tree.PathOf('C', "GT/LOGS.ARC");
   EXPECT_EQ(ReadAll(archive).size(), 29 + size + 2);
   ExpectTestedOk(archive, 1);

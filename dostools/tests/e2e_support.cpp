@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,10 +22,11 @@ std::string FindPeer(const std::string& name) {
   return {};
 }
 
-PeerResult RunPeer(const std::vector<std::string>& argv, const std::string& cwd) {
+namespace {
+
+PeerResult RunWith(const std::string& program, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& env, const std::string& cwd) {
   PeerResult result;
-  const std::string program = FindPeer(argv.at(0));
-  if (program.empty()) return result;
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
@@ -39,13 +39,13 @@ PeerResult RunPeer(const std::vector<std::string>& argv, const std::string& cwd)
     const int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> args;
-    std::vector<std::string> store = argv;
-    for (std::string& a : store) args.push_back(a.data());
+    std::vector<std::string> argStore = argv, envStore = env;
+    std::vector<char*> args, envp;
+    for (std::string& a : argStore) args.push_back(a.data());
     args.push_back(nullptr);
-    char tz[] = "TZ=UTC", path[] = "PATH=/usr/bin:/bin", lang[] = "LC_ALL=C";
-    char* env[] = {tz, path, lang, nullptr};
-    ::execve(program.c_str(), args.data(), env);
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ::execve(program.c_str(), args.data(), envp.data());
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -57,6 +57,30 @@ PeerResult RunPeer(const std::vector<std::string>& argv, const std::string& cwd)
   ::waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+}  // namespace
+
+PeerResult RunPeer(const std::vector<std::string>& argv, const std::string& cwd) {
+  const std::string program = FindPeer(argv.at(0));
+  if (program.empty()) return {};
+  return RunWith(program, argv, {"TZ=UTC", "PATH=/usr/bin:/bin", "LC_ALL=C"}, cwd);
+}
+
+long PeakRssKiB(const std::map<std::string, std::string>& env, const std::string& program,
+                const std::vector<std::string>& args, const std::string& cwd) {
+  // GNU time is a small fresh process: a child forked from this test would
+  // count the test's own pages as its own.
+  const std::string time = FindPeer("time");
+  if (time.empty()) return -1;
+  std::vector<std::string> argv = {"time", "-f", "peak %M", program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> envp;
+  for (const auto& [k, v] : env) envp.push_back(k + "=" + v);
+  const PeerResult r = RunWith(time, argv, envp, cwd);
+  const std::size_t at = r.out.rfind("peak ");
+  if (r.exitCode != 0 || at == std::string::npos) return -1;
+  return std::stol(r.out.substr(at + 5));
 }
 
 std::time_t UtcTime(const std::string& text) {
@@ -145,12 +169,6 @@ void MakeZip(const std::string& linuxPath, const std::vector<ZipEntry>& entries,
     if (e.mtime != 0) zip_file_set_mtime(za, at, e.mtime, 0);
   }
   if (zip_close(za) != 0) throw std::runtime_error("zip_close " + linuxPath);
-}
-
-long MaxChildRssKiB() {
-  rusage u{};
-  ::getrusage(RUSAGE_CHILDREN, &u);
-  return u.ru_maxrss;
 }
 
 }  // namespace dostools::e2e_support

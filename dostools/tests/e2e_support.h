@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ struct ZipEntry {
 };
 void MakeZip(const std::string& linuxPath, const std::vector<ZipEntry>& entries, bool store);
 
-// The largest resident size of any child waited for so far, in KiB.
-long MaxChildRssKiB();
+// Runs a built program on the tree's drive map under GNU time and returns its
+// peak resident size in KiB; -1 when it failed or time is not installed.
+long PeakRssKiB(const std::map<std::string, std::string>& env, const std::string& program,
+                const std::vector<std::string>& args, const std::string& cwd);
 
 }  // namespace dostools::e2e_support

@@ -168,6 +168,7 @@ TEST(Pkzip, FailuresLeaveTheOldArchiveAsItWas) {
 
 TEST(Pkzip, LargeLogIsArchivedAndExtractedInBoundedMemory) {
   REQUIRE_PEER("unzip");
+  REQUIRE_PEER("time");
   e2e::BoardTree tree;
   tree.MakeDir('C', "GT");
   tree.MakeDir('C', "OUT");
@@ -175,14 +176,15 @@ TEST(Pkzip, LargeLogIsArchivedAndExtractedInBoundedMemory) {
   const std::string line = "12/16/09 10:00 connect 012/045 and the rest of a long log line\r\n";
   const std::uint64_t size = WriteRepeated(tree.Drive('C') + "/GT/gt.log", line, 64u << 20);
 
-  e2e::RunOptions z;
-  z.args = {"GT\\1L.ZIP", "GT\\GT.LOG"};
-  ASSERT_EQ(e2e::Run(tree, "pkzip", z).exitCode, 0);
-  e2e::RunOptions u;
-  u.args = {"GT\\1L.ZIP", "OUT"};
-  ASSERT_EQ(e2e::Run(tree, "pkunzip", u).exitCode, 0);
+  const auto env = tree.Environment();
+  const std::string root = tree.Drive('C');
+  const long zipPeak = PeakRssKiB(env, e2e::BinDir() + "/pkzip", {"GT\\1L.ZIP", "GT\\GT.LOG"}, root);
+  const long unzipPeak = PeakRssKiB(env, e2e::BinDir() + "/pkunzip", {"GT\\1L.ZIP", "OUT"}, root);
   // The file is 64 MiB; the programs stay well below it.
-  EXPECT_LT(MaxChildRssKiB(), 40 * 1024);
+  EXPECT_GT(zipPeak, 0);
+  EXPECT_LT(zipPeak, 40 * 1024);
+  EXPECT_GT(unzipPeak, 0);
+  EXPECT_LT(unzipPeak, 40 * 1024);
 
   const std::string archive = tree.PathOf('C', "GT/1L.ZIP");
   EXPECT_EQ(RunPeer({"unzip", "-t", archive}, "/").exitCode, 0);
