@@ -509,6 +509,24 @@ TEST_F(LinkstatReportE2e, ChangeNoticesAlone) {
   EXPECT_EQ(NetMessages().size(), 3u);
 }
 
+// Without a net mail area every board's later notices try again; the backup
+// is replaced all the same, so the changes are not told twice.
+TEST_F(LinkstatReportE2e, NoticesWithoutANetMailArea) {
+  Install();
+  std::filesystem::remove(tree.PathOf('C', "GT\\NETMAIL\\message.ctl"));
+  tree.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk",
+                 Consol({{12, 34, 2, 3, 8300}, {12, 34, 9, 9, 8300}}));
+  e2e::RunResult m = Linkstat("M", "14");
+  EXPECT_EQ(m.exitCode, 0) << m.out;
+  const std::string failed =
+      "C:\\GT\\NETMAIL\\message.ctl not found \n put net mail message function failed \n";
+  EXPECT_NE(m.out.find("012/034 del E02/003\n012/034 del E09/009\n"), std::string::npos) << m.out;
+  const std::string attempt = " sending message to 012/034\n" + failed;
+  EXPECT_NE(m.out.find(attempt + attempt), std::string::npos) << m.out;
+  EXPECT_NE(m.out.find(" sending message to 050/001\n" + failed), std::string::npos) << m.out;
+  EXPECT_EQ(tree.ReadFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk"), Consol(kConsol));
+}
+
 TEST_F(LinkstatReportE2e, TooManyNoticesStopBeforeTheBackupIsReplaced) {
   Install();
   std::vector<Send> many;
