@@ -4,6 +4,7 @@
 
 #include "dos/bytes.h"
 #include "fakes.h"
+#include "hostlib/consolidation.h"
 #include "hostlib/hostconfig.h"
 #include "linkstat/state.h"
 
@@ -314,6 +315,25 @@ TEST_F(State, FatalStopLeavesAMessageOnlyWhenTheStateAsksForOne) {
             " Ask your report collector's sysop by netmail for help.\r\n"
             "  \r\n"
             "Linkstat.exe version x.03 beta  12/5/90\r\n");
+}
+
+}  // namespace
+}  // namespace linkstat::testing
+
+namespace linkstat::testing {
+namespace {
+
+TEST_F(State, StartRunLoadsSetsTheMailDrivePathAndCountsBags) {
+  AddBags({"F8384001.E01"});
+  run.state.netmailDrive = 'c';
+  SaveReportState(run);
+  LinkRun fresh;
+  fresh.Today = run.Today;
+  StartRun(fresh);
+  EXPECT_TRUE(fresh.stateLoaded);
+  EXPECT_EQ(host::Consolidation().consolidationPath, "c:\\mailout\\gconsol.ctl");
+  EXPECT_EQ(fresh.fbagCount, 1);
+  EXPECT_EQ(console_.out, " found 1 F bags \n");
 }
 
 }  // namespace
