@@ -125,10 +125,20 @@ void SaveLog(const LogKind& log) {
 void SaveUserFiles() {
   dos::DateTime today = dos::Now();
   host::EnterLanBackupDir("logsave");
-  if (host::FileExists("2.zip")) host::RunCommand(" copy 2.zip  3.zip ");
-  if (host::FileExists("1.zip")) {
+  // A generation moves on only once its copy arrived whole; otherwise the
+  // newest archive is freshened in place and the older ones stay.
+  bool rotate = true;
+  if (host::FileExists("2.zip")) {
+    host::RunCommand(" copy 2.zip  3.zip ");
+    rotate = SameContents("2.zip", "3.zip");
+    if (!rotate) dos::WriteLn(" copy 2.zip 3.zip failed, user archives not rotated ");
+  }
+  if (rotate && host::FileExists("1.zip")) {
     host::RunCommand(" copy 1.zip  2.zip ");
-    host::RunCommand(" del 1.zip ");
+    if (SameContents("1.zip", "2.zip"))
+      host::RunCommand(" del 1.zip ");
+    else
+      dos::WriteLn(" copy 1.zip 2.zip failed, user archives not rotated ");
   }
   host::RunProgram("pkzip.exe", " 1.zip " + host::Host().lanPath + "user.* ");
   if (today.day == 9 || today.day == 18 || today.day == 27)

@@ -284,6 +284,25 @@ TEST_F(Logsave, MonthlyUserCopiesOnThe9th18thAnd27th) {
   EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\4.zip"));
 }
 
+TEST_F(Logsave, AUserArchiveIsDeletedOnlyOnceItsCopyArrived) {
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\1.zip", "user.bbs", "newest");
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\2.zip", "user.bbs", "older");
+  std::string newest = Read("GT_E_DIRS.ALL\\logsave\\1.zip");
+  std::string older = Read("GT_E_DIRS.ALL\\logsave\\2.zip");
+  fs::permissions(Path("GT_E_DIRS.ALL\\logsave\\2.zip"), fs::perms::owner_read);
+  e2e::RunResult r = Save("2009-12-12 03:00:00");  // no log is due that day
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            " today is not the 1st ,10th, or 20th no gt log backups done \n"
+            " today is not the 1st or 15th, no net log backups done \n"
+            " today is not sunday, no gbag log backups done \n"
+            " copy 1.zip 2.zip failed, user archives not rotated \n");
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\2.zip"), older);
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\3.zip"), older);
+  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\logsave\\1.zip"), "USER.BBS"), "user file one");
+  EXPECT_NE(Read("GT_E_DIRS.ALL\\logsave\\1.zip"), newest);
+}
+
 TEST_F(Logsave, AMissingLogIsReportedAndNotRotated) {
   fs::remove(Path("GT\\LOGS\\gt.log"));
   tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "old");
