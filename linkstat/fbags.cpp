@@ -37,7 +37,8 @@ bool InEchoTable(const ReportState& s, std::int32_t echo) {
 void TakeFBagInventory(LinkRun& run) {
   const char drive = run.state.netmailDrive;
   std::vector<dos::DirEntry> found;
-  const int rc = dos::FindFiles(std::string(1, drive) + ":\\mailin\\f*.e*", dos::kAttrAnyFile, found);
+  const int rc =
+      dos::FindFiles(std::string(1, drive) + ":\\mailin\\f*.e*", dos::kAttrAnyFile, found);
   if (rc != 0 || found.empty()) {
     dos::WriteLn(" no f files found in mailin, or mailin not found ");
     dos::WriteLn(" if you are running mail on another drive, run C to fix it ");
@@ -101,7 +102,8 @@ void AddNewEchoes(LinkRun& run) {
     s.echoes(s.echoCount) = echo;
     s.echoSources(s.echoCount) = NoSource;
     if (s.echoCount > kLimit) {
-      dos::WriteLn(" sorry, the program will only handle " + std::to_string(kLimit + 1) + " echos ");
+      dos::WriteLn(" sorry, the program will only handle " + std::to_string(kLimit + 1) +
+                   " echos ");
       dos::WriteLn(" program halted ");
       FatalStop(run, " to many echos, 1000 is the max. ");
     }
@@ -137,7 +139,8 @@ void AddSendNodes(LinkRun& run) {
       s.nodes(s.nodeCount) = to;
       s.nodeDays(s.nodeCount) = 0;
       if (s.nodeCount >= 1000) {
-        dos::WriteLn(" sorry, the program can only handle " + std::to_string(kLimit) + " connects ");
+        dos::WriteLn(" sorry, the program can only handle " + std::to_string(kLimit) +
+                     " connects ");
         FatalStop(run, " more than 1000 connects  ( boy are you busy !!! ) ");
       }
     }

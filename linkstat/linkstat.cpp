@@ -9,11 +9,10 @@
 #include "hostlib/consolidation.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
-#include "linkstat/setup.h"
-#include "linkstat/state.h"
-
 #include "linkstat/daily.h"
 #include "linkstat/notices.h"
+#include "linkstat/setup.h"
+#include "linkstat/state.h"
 
 namespace linkstat {
 

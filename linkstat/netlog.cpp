@@ -99,7 +99,8 @@ void ScanNetworkLog(LinkRun& run) {
 
   if (storedIdentity == s.logIdentity && !s.logResumeLine.empty()) {
     bool found = false;
-    while (!found && !log->Eof()) found = IsResumeLine(log->ReadLine(kLogLineCapacity), s.logResumeLine);
+    while (!found && !log->Eof())
+      found = IsResumeLine(log->ReadLine(kLogLineCapacity), s.logResumeLine);
     if (!found) {
       dos::WriteLn(" gtnet.log has been corrupted ");
       s.logIdentity.clear();

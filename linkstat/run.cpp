@@ -20,7 +20,8 @@ void FatalStop(LinkRun& run, std::string_view text) {
   if (run.stateLoaded && run.state.messageOnError &&
       host::SendSysopMessage("Linkstat.exe ", "Routing Report")) {
     for (std::string_view line :
-         {std::string_view("  "), std::string_view(" There has been an error running linkstat.exe. "),
+         {std::string_view("  "),
+          std::string_view(" There has been an error running linkstat.exe. "),
           std::string_view(" This error is keeping the program from running properly."),
           std::string_view("  "), std::string_view(" The error found was : "), std::string_view()})
       host::MessageText(line);

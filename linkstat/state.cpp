@@ -74,7 +74,8 @@ void DecodeReportState(const std::uint8_t* p, ReportState& s) {
   s.nationalNode = dos::GetI16(p, kNationalNode);
   s.netmailDrive = static_cast<char>(dos::GetU8(p, kNetmailDrive));
   GetKeys(p, kNodes, s.nodes);
-  for (std::size_t i = 0; i < kStateTableSize; ++i) s.nodeDays.data()[i] = dos::GetU8(p, kNodeDays + i);
+  for (std::size_t i = 0; i < kStateTableSize; ++i)
+    s.nodeDays.data()[i] = dos::GetU8(p, kNodeDays + i);
   GetKeys(p, kEchoes, s.echoes);
   GetKeys(p, kEchoSources, s.echoSources);
 }

@@ -18,9 +18,9 @@ namespace linkstat::testing {
 namespace fs = std::filesystem;
 
 void LinkstatTest::SetUp() {
-  root_ = fs::temp_directory_path() /
-          ("linkstat_test_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  root_ =
+      fs::temp_directory_path() / ("linkstat_test_" + std::to_string(::getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(root_);
   fs::create_directories(root_ / "GT");
   fs::create_directories(root_ / "mailin");

@@ -1,9 +1,10 @@
 // The F-bag inventory, the echo table upkeep and the consolidation sends.
+#include "linkstat/fbags.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes.h"
 #include "hostlib/consolidation.h"
-#include "linkstat/fbags.h"
 
 namespace linkstat::testing {
 namespace {
@@ -46,8 +47,8 @@ TEST_F(FBags, InventoryTakesWellFormedFreshBagsInNameOrder) {
   TakeFBagInventory(run);
   EXPECT_EQ(console_.out, " found 7 F bags \n");
   EXPECT_EQ(run.RunSummary(kSummaryFBags), 7);
-  const std::pair<std::int32_t, int> expected[] = {
-      {3001, 29}, {1123, 4}, {1123, 1}, {1012, 0}, {4500, 0}, {99777, 0}, {2005, 0}};
+  const std::pair<std::int32_t, int> expected[] = {{3001, 29}, {1123, 4},  {1123, 1}, {1012, 0},
+                                                   {4500, 0},  {99777, 0}, {2005, 0}};
   ASSERT_EQ(run.fbagCount, 7);
   for (int i = 1; i <= 7; ++i) {
     EXPECT_EQ(run.fbagEchoes(i), expected[i - 1].first) << i;
@@ -159,8 +160,8 @@ TEST_F(FBags, ThousandthEchoStops) {
 TEST_F(FBags, SendsNeedAFreshBagAndNoHold) {
   Bags({{1001, 0}, {1002, 0}});
   Consolidation({{6, 2, 1, 1, 1400},
-                 {6, 2, 1, 3, 1400},   // no bag
-                 {7, 1, 1, 1, 9999},   // held
+                 {6, 2, 1, 3, 1400},  // no bag
+                 {7, 1, 1, 1, 9999},  // held
                  {7, 1, 1, 2, 9998},
                  {7, 1, 1, 2, 0}});
   BuildSendTable(run);
@@ -178,8 +179,12 @@ TEST_F(FBags, SendNodesJoinTheNodeTableOnce) {
   run.state.nodeCount = 1;
   run.state.nodes(1) = 8001;
   run.state.nodeDays(1) = 4;
-  Consolidation({{6, 2, 1, 1, 1}, {6, 2, 1, 1, 2}, {7, 1, 1, 5, 1}, {8, 1, 1, 1, 1},
-                 {9, 9, 1, 1, 9999}, {10, 1, 1, 1, 3}});
+  Consolidation({{6, 2, 1, 1, 1},
+                 {6, 2, 1, 1, 2},
+                 {7, 1, 1, 5, 1},
+                 {8, 1, 1, 1, 1},
+                 {9, 9, 1, 1, 9999},
+                 {10, 1, 1, 1, 3}});
   BuildSendTable(run);
   AddSendNodes(run);
   EXPECT_EQ(console_.out, " found 2 more net/nodes in gconsol.ctl \n");

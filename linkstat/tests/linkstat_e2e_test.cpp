@@ -62,9 +62,7 @@ class Linkstat : public ::testing::Test {
   }
   std::string State() { return tree.ReadFile('C', "GT\\linkstdb.bin"); }
   void Bag(char drive, const std::string& name) { tree.WriteFile(drive, "mailin\\" + name, "bag"); }
-  std::size_t SysopMessages() {
-    return e2e::ReadMessageArea(tree.PathOf('C', "GT\\MSGS")).size();
-  }
+  std::size_t SysopMessages() { return e2e::ReadMessageArea(tree.PathOf('C', "GT\\MSGS")).size(); }
   e2e::BoardTree tree;
 };
 
@@ -156,19 +154,18 @@ TEST_F(Linkstat, CustomInstallThenShowSetup) {
   Bag('D', "F8380001.E02");
   auto r = Run({"c"}, "y\n12/34\n000/000\nd\n\nn\n");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out,
-            kBanner +
-                " do you realy want to initialize the data file ? "
-                " what net/node do you want to send the national report to (100/100) ? \n"
-                " Net/node number = ? "
-                " what net/node do you want to send the local report to \n"
-                " (enter 000/000 if you do not send in a \"local\" report ) ? \n"
-                " Net/node number = ? "
-                " what drive do you run netmail on (C) ? "
-                " what do you call your main routing file\n"
-                "( routing.bbs) ? "
-                " do you want the program to send you messages in the \n"
-                " sysop message area when there is an error  (y) ? ");
+  EXPECT_EQ(r.out, kBanner +
+                       " do you realy want to initialize the data file ? "
+                       " what net/node do you want to send the national report to (100/100) ? \n"
+                       " Net/node number = ? "
+                       " what net/node do you want to send the local report to \n"
+                       " (enter 000/000 if you do not send in a \"local\" report ) ? \n"
+                       " Net/node number = ? "
+                       " what drive do you run netmail on (C) ? "
+                       " what do you call your main routing file\n"
+                       "( routing.bbs) ? "
+                       " do you want the program to send you messages in the \n"
+                       " sysop message area when there is an error  (y) ? ");
   std::string expected = Put16(Put16(FreshState(), 418, 12), 420, 34);
   expected[422] = 'd';
   expected[5] = 0;
@@ -179,7 +176,9 @@ TEST_F(Linkstat, CustomInstallThenShowSetup) {
   EXPECT_EQ(r.out, kBanner +
                        " found 2 F bags \n"
                        "Linkstat.exe version x.03 beta  12/5/90\n"
-                       " today is net mail day " + std::to_string(kWednesdayDay) + "\n"
+                       " today is net mail day " +
+                       std::to_string(kWednesdayDay) +
+                       "\n"
                        " the last run was on net mail day 0\n"
                        " your gtpath is C:\\GT\\\n"
                        " your name is Pat Sample\n"

@@ -1,12 +1,13 @@
 // gtnet.log: which lines count, the run-day bits, the resume line and the
 // corruption rule.
+#include "linkstat/netlog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "dos/bytes.h"
 #include "fakes.h"
-#include "linkstat/netlog.h"
 
 namespace linkstat::testing {
 namespace {
@@ -61,10 +62,11 @@ class NetLog : public LinkstatTest {
 
 TEST_F(NetLog, CountsHostAndAcceptLinesOfTheLastWeek) {
   // 16 December: the 9th to the end of the month count.
-  WriteLog({"GT network log", "started 12/01", Host("12/16", "012", "045"), Host("12/ 8", "001", "001"),
-            Host("12/ 9", "002", "002"), Host("11/16", "003", "003"), Host(" 1/16", "004", "004"),
-            Accept("12/31", "  6", "002"), Host("12-16", "005", "005") /* the separator is not examined */, LogLine("12/16", "XMIT ", "007", "007"),
-            Host("12/16", "012", "045"), "12/16"});
+  WriteLog({"GT network log", "started 12/01", Host("12/16", "012", "045"),
+            Host("12/ 8", "001", "001"), Host("12/ 9", "002", "002"), Host("11/16", "003", "003"),
+            Host(" 1/16", "004", "004"), Accept("12/31", "  6", "002"),
+            Host("12-16", "005", "005") /* the separator is not examined */,
+            LogLine("12/16", "XMIT ", "007", "007"), Host("12/16", "012", "045"), "12/16"});
   EXPECT_EQ(Scan(), " found 4 connects to other net/nodes \n");
   ASSERT_EQ(run.state.nodeCount, 4);
   EXPECT_EQ(run.state.nodes(1), 12045);
@@ -144,7 +146,8 @@ TEST_F(NetLog, AMissingResumeLineRescansTheWholeLog) {
 
 TEST_F(NetLog, InvalidBoardsAreReportedAndStillRemembered) {
   WriteLog({"log", "id", Host("12/16", "000", "045"), Host("12/16", "012", "4x5"),
-            Host("12/16", "-12", "045"), Accept("12/16", "100", "   "), Host("12/16", "999", "999")});
+            Host("12/16", "-12", "045"), Accept("12/16", "100", "   "),
+            Host("12/16", "999", "999")});
   EXPECT_EQ(Scan(),
             " error in gtnet.log 000/045\n"
             " error in gtnet.log 012/4x5\n"
@@ -169,7 +172,9 @@ TEST_F(NetLog, ALongCountedLineIsFoundAgainByItsFirstCharacters) {
 
 TEST_F(NetLog, ShortEmptyAndBinaryLogsCountNothing) {
   for (const std::string& text :
-       {std::string(), std::string("only one line"), std::string("\x1A" "ignored after ctrl-z"),
+       {std::string(), std::string("only one line"),
+        std::string("\x1A"
+                    "ignored after ctrl-z"),
         std::string("a\r\n\x01\x02\xFF\x80\r\n") + std::string(100000, '\x00') + "\n\xFE\xFE/",
         std::string(70000, 'x')}) {
     run.state.logIdentity = "old";

@@ -1,9 +1,10 @@
 // The routing file: start keyword, ACCEPT lines, sponsors, includes, END,
 // and its errors.
+#include "linkstat/routing.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "linkstat/routing.h"
 
 namespace linkstat::testing {
 namespace {
@@ -70,15 +71,12 @@ TEST_F(Routing, OnlyTheFirstPositionOfAnEchoGetsItsSource) {
 
 TEST_F(Routing, WideRangesMatchLikeNarrowOnes) {
   CarryEchoes({0, 1999, 2000, 2001, 2002, 1000, 1600, 2400, 2600, 99999, 100000});
-  WriteFile("GT/routing.bbs", Lines({"ROUTINGINSTRUCTIONS",
-                                     "ACCEPT E00-99/000-999 -> 1/1",
-                                     "ACCEPT E00-01/990-1500 -> 3/3",
-                                     "ACCEPT E01/999-1001 -> 2/2",
-                                     "ACCEPT E05-04/001 -> 4/4",
-                                     "ACCEPT E05/009-008 -> 4/4",
-                                     "END"}));
+  WriteFile("GT/routing.bbs",
+            Lines({"ROUTINGINSTRUCTIONS", "ACCEPT E00-99/000-999 -> 1/1",
+                   "ACCEPT E00-01/990-1500 -> 3/3", "ACCEPT E01/999-1001 -> 2/2",
+                   "ACCEPT E05-04/001 -> 4/4", "ACCEPT E05/009-008 -> 4/4", "END"}));
   ParseRoutingFile(run);
-  const std::int32_t expected[] = {1001, 2002, 2002, 2002, 3003, 3003,
+  const std::int32_t expected[] = {1001, 2002, 2002, 2002, 3003,    3003,
                                    1001, 3003, 1001, 1001, NoSource};
   for (int i = 1; i <= 11; ++i) EXPECT_EQ(SourceOf(i), expected[i - 1]) << i;
   // 100000 + 3 + 1022 entries, counted in 16 bits.
@@ -132,8 +130,7 @@ TEST_F(Routing, WithoutStartKeywordNothingIsSet) {
 TEST_F(Routing, FiveFilesDeepIsTheLimit) {
   WriteFile("GT/routing.bbs", Lines({"ROUTINGINSTRUCTIONS", "$l1.bbs", "END"}));
   for (int i = 1; i <= 3; ++i)
-    WriteFile("GT/l" + std::to_string(i) + ".bbs",
-              "$l" + std::to_string(i + 1) + ".bbs\r\nx\r\n");
+    WriteFile("GT/l" + std::to_string(i) + ".bbs", "$l" + std::to_string(i + 1) + ".bbs\r\nx\r\n");
   WriteFile("GT/l4.bbs", Lines({"ACCEPT E01/001 -> 1/1", "x"}));
   CarryEchoes({1001});
   ParseRoutingFile(run);
@@ -157,9 +154,9 @@ TEST_F(Routing, MissingFilesStop) {
   console_.out.clear();
   WriteFile("GT/routing.bbs", Lines({"ROUTINGINSTRUCTIONS", "$ nothere.bbs", "END"}));
   EXPECT_EQ(Stops([&] { ParseRoutingFile(run); }), 1);
-  EXPECT_EQ(console_.out.find(
-                " routing include file C:\\GT\\NOTHERE.BBS not found \n program halted \n"),
-            0u);
+  EXPECT_EQ(
+      console_.out.find(" routing include file C:\\GT\\NOTHERE.BBS not found \n program halted \n"),
+      0u);
 }
 
 struct SyntaxCase {
@@ -176,7 +173,8 @@ TEST_P(RoutingSyntax, ShowsWhereTheNumberIsMissing) {
   MakeSysopArea();
   run.stateLoaded = true;
   EXPECT_EQ(Stops([&] { ParseRoutingFile(run); }), 1);
-  const std::string expected = std::string(" error in routing file \n") + c.line + "\n" + c.display +
+  const std::string expected = std::string(" error in routing file \n") + c.line + "\n" +
+                               c.display +
                                "\n (the -1 indicates the location of the problem )\n"
                                " program halted \n\n ******************* ERROR";
   EXPECT_EQ(console_.out.substr(0, expected.size()), expected);

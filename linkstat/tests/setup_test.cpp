@@ -1,4 +1,6 @@
 // Standard install, the custom install dialog and the setup listing.
+#include "linkstat/setup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include "dos/drives.h"
 #include "fakes.h"
 #include "hostlib/hostconfig.h"
-#include "linkstat/setup.h"
 
 namespace linkstat::testing {
 namespace {

@@ -1,12 +1,13 @@
 // linkstdb.bin: the record layout, the defaults, the old-layout conversion,
 // and load and save.
+#include "linkstat/state.h"
+
 #include <gtest/gtest.h>
 
 #include "dos/bytes.h"
 #include "fakes.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/hostconfig.h"
-#include "linkstat/state.h"
 
 namespace linkstat::testing {
 namespace {
@@ -174,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"OtherCollectorBecomesLocal", 123, 45,
                        " updating control file \n national report will now go to 100/100 !!!! \n",
                        123, 45, 100, 100},
-        ConversionCase{"SameNetKeepsNational", 100, 45, " updating control file \n", 0, 0, 100,
-                       45},
+        ConversionCase{"SameNetKeepsNational", 100, 45, " updating control file \n", 0, 0, 100, 45},
         ConversionCase{"SameNodeKeepsNational", 7, 100, " updating control file \n", 0, 0, 7, 100},
         ConversionCase{"DefaultKeepsNational", 100, 100, " updating control file \n", 0, 0, 100,
                        100}),
@@ -252,8 +252,7 @@ TEST_P(Damaged, StopsWithARunTimeError) {
 
 INSTANTIATE_TEST_SUITE_P(
     State, Damaged,
-    ::testing::Values(DamageCase{"Short", 13422, 414, 0, 100},
-                      DamageCase{"Empty", 0, 414, 0, 100},
+    ::testing::Values(DamageCase{"Short", 13422, 414, 0, 100}, DamageCase{"Empty", 0, 414, 0, 100},
                       DamageCase{"EchoCountTooBig", 13423, 414, 1001, 201},
                       DamageCase{"EchoCountNegative", 13423, 414, -1, 201},
                       DamageCase{"NodeCountTooBig", 13423, 416, 32767, 201},
