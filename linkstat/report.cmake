@@ -7,7 +7,10 @@ target_sources(linkstat_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tables.cpp)
 
 if(SUITE_TESTS)
-  add_executable(linkstat_report_test tests/report_tables_test.cpp)
+  add_executable(linkstat_report_test
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fakes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/report_files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/report_tables_test.cpp)
   target_link_libraries(linkstat_report_test PRIVATE linkstat_lib GTest::gtest_main)
   gtest_discover_tests(linkstat_report_test)
 endif()

@@ -1,0 +1,79 @@
+// Report data files on a scratch drive C:, and the archiver chosen for a bag.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dos/error.h"
+#include "hostlib/hostconfig.h"
+#include "linkstat/reportfile.h"
+#include "linkstat/tests/fakes.h"
+
+namespace linkstat {
+namespace {
+
+class ReportFilesTest : public testing::LinkstatTest {
+ protected:
+  void SetUp() override {
+    LinkstatTest::SetUp();
+    host::Host().boardNet = 12;
+    host::Host().boardNode = 45;
+    run.state.netmailDrive = 'C';
+  }
+};
+
+TEST_F(ReportFilesTest, EmptyWeekIsTwentyBytesStampedNow) {
+  WriteFile("mailout/fileout/keep.txt", "x");
+  clock_.now.hour = 10;
+  clock_.now.minute = 7;
+  clock_.now.second = 31;
+  ReportTables t;
+  WriteReportFile(run, t, "AG012045.rrr");
+  // 2009-12-16 10:07:30 packed as DOS does it.
+  const std::string expected =
+      std::string("\xEF\x50\x90\x3B\x03", 5) + std::string("\x0D\x2F\x00\x00\x04", 5) +
+      std::string("\x00\x00\x00\x00\xFF", 5) + std::string("\x00\x00\x00\x00\xFF", 5);
+  EXPECT_EQ(ReadFile("mailout/fileout/AG012045.rrr"), expected);
+  EXPECT_EQ(console_.out,
+            " putting data in file for 0 nodes \n putting data in file for 0 echos \n"
+            " file written -- ok \n");
+  EXPECT_EQ(run.RunSummary(kSummaryReportNodes), 0);
+  EXPECT_EQ(run.RunSummary(kSummaryReportEchoes), 0);
+}
+
+TEST_F(ReportFilesTest, RewriteReplacesTheOldFileWhole) {
+  WriteFile("mailout/fileout/AG012045.lll", std::string(500, 'o'));
+  ReportTables t;
+  WriteReportFile(run, t, "AG012045.lll");
+  EXPECT_EQ(ReadFile("mailout/fileout/AG012045.lll").size(), 20u);
+}
+
+TEST_F(ReportFilesTest, MissingDirectoryIsARunTimeError) {
+  ReportTables t;
+  EXPECT_EQ(Stops([&] { WriteReportFile(run, t, "AG012045.rrr"); }), 3);
+  EXPECT_EQ(console_.out, "Runtime error 3 at WriteReportFile.\n");
+}
+
+TEST_F(ReportFilesTest, ArchiverByTheBagsFirstByte) {
+  struct Case {
+    const char* name;
+    const char* bytes;  // nullptr: no bag yet
+    const char* archiver;
+  };
+  const Case cases[] = {
+      {"no bag", nullptr, "pkzip"},
+      {"zip bag", "PK\x03\x04", "pkzip"},
+      {"arc bag", "\x1A\x02", "pkarc"},
+      {"lower p", "pk", "pkarc"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(root_ / "mailout" / "B0001045.012");
+    if (c.bytes != nullptr) WriteFile("mailout/B0001045.012", c.bytes);
+    EXPECT_EQ(ChooseArchiver(BagName(run, 12, 45)), c.archiver) << c.name;
+  }
+  // An empty bag has no first byte to read.
+  WriteFile("mailout/B0001045.012", "");
+  EXPECT_EQ(Stops([&] { ChooseArchiver(BagName(run, 12, 45)); }), 100);
+}
+
+}  // namespace
+}  // namespace linkstat
