@@ -18,9 +18,11 @@ namespace linkstat::testing {
 namespace fs = std::filesystem;
 
 void LinkstatTest::SetUp() {
-  root_ =
-      fs::temp_directory_path() / ("linkstat_test_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  // Parameterised tests have a "/" in their names.
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  root_ = fs::temp_directory_path() / ("linkstat_test_" + std::to_string(::getpid()) + "_" + name);
   fs::remove_all(root_);
   fs::create_directories(root_ / "GT");
   fs::create_directories(root_ / "mailin");
