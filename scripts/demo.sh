@@ -73,9 +73,14 @@ run_on() {
   local day="$1" rc=0
   shift
   echo "C:\\> $*        ($(date -u -d "$day" '+%A %d %B %Y'))"
+  local out="$BOARD/.demo-out"
   LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$day 02:30:00" NO_FAKE_STAT=1 FAKETIME_DONT_RESET=1 \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-    "$BIN/$1" "${@:2}" || rc=$?
+    "$BIN/$1" "${@:2}" >"$out" || rc=$?
+  cat "$out"
+  # A dialog ends on its last prompt: the answers came from a pipe, not a keyboard.
+  if [[ -s "$out" && "$(tail -c 1 "$out")" != "" ]]; then echo; fi
+  rm -f "$out"
   echo "(errorlevel $rc)"
   echo
 }
