@@ -358,7 +358,9 @@ void PortIdle() { active->Idle(); }
 void SetPortBackend(PortBackend* backend) { active = backend ? backend : &devices; }
 void ResetPorts() { devices.Reset(); }
 
-FakePorts::FakePorts() { SetPortBackend(this); }
+FakePorts::FakePorts() : values_(65536, 0xFF), queued_(65536), readers_(65536), reads_(65536, 0) {
+  SetPortBackend(this);
+}
 FakePorts::~FakePorts() { SetPortBackend(nullptr); }
 
 void FakePorts::Queue(std::uint16_t address, std::initializer_list<std::uint8_t> values) {
@@ -366,24 +368,19 @@ void FakePorts::Queue(std::uint16_t address, std::initializer_list<std::uint8_t>
   q.insert(q.end(), values.begin(), values.end());
 }
 
-unsigned long FakePorts::Reads(std::uint16_t address) const {
-  auto it = reads_.find(address);
-  return it == reads_.end() ? 0 : it->second;
-}
+unsigned long FakePorts::Reads(std::uint16_t address) const { return reads_[address]; }
 
 std::uint8_t FakePorts::In(std::uint16_t address) {
   ++reads_[address];
   if (logReads) readLog.push_back(address);
-  auto q = queued_.find(address);
-  if (q != queued_.end() && !q->second.empty()) {
-    std::uint8_t v = q->second.front();
-    q->second.pop_front();
+  auto& q = queued_[address];
+  if (!q.empty()) {
+    std::uint8_t v = q.front();
+    q.pop_front();
     return v;
   }
-  auto r = readers_.find(address);
-  if (r != readers_.end()) return r->second();
-  auto v = values_.find(address);
-  return v == values_.end() ? 0xFF : v->second;
+  if (readers_[address]) return readers_[address]();
+  return values_[address];
 }
 
 void FakePorts::Out(std::uint16_t address, std::uint8_t value) {

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -54,6 +53,7 @@ class FakePorts : public PortBackend {
 
   void Set(std::uint16_t address, std::uint8_t value) { values_[address] = value; }
   void Queue(std::uint16_t address, std::initializer_list<std::uint8_t> values);
+  // An empty function removes the address's read function.
   void OnRead(std::uint16_t address, std::function<std::uint8_t()> read) {
     readers_[address] = std::move(read);
   }
@@ -74,10 +74,11 @@ class FakePorts : public PortBackend {
   std::vector<std::uint16_t> readLog;
 
  private:
-  std::map<std::uint16_t, std::uint8_t> values_;
-  std::map<std::uint16_t, std::deque<std::uint8_t>> queued_;
-  std::map<std::uint16_t, std::function<std::uint8_t()>> readers_;
-  std::map<std::uint16_t, unsigned long> reads_;
+  // Indexed by address: the fake serves millions of polls.
+  std::vector<std::uint8_t> values_;
+  std::vector<std::deque<std::uint8_t>> queued_;
+  std::vector<std::function<std::uint8_t()>> readers_;
+  std::vector<unsigned long> reads_;
   std::function<void(std::uint16_t, std::uint8_t)> onWrite_;
 };
 
