@@ -106,6 +106,7 @@ int Pkarc(const std::vector<std::string>& args) {
   const dos::ResolvedPath where = dos::ResolvePath(archive);
   if (where.error != 0) Fail(DosMessage(where.error) + " - " + archive);
   if (where.exists && where.isDirectory) Fail("Access denied - " + archive);
+  if (HasWildcards(dos::NamePart(archive))) Fail("Invalid archive name - " + archive);
 
   const std::vector<ArchiveSource> sources =
       CollectSources(std::vector<std::string>(args.begin() + 1, args.end()), where.linuxPath);

@@ -40,20 +40,16 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
-// Every entry whose name equals name but for case: the first is the one to
-// replace, the others are dropped so the name stands once.
-zip_int64_t TakeOverEntry(zip_t* za, const std::string& name) {
-  zip_int64_t found = -1;
+// Drops every entry whose name equals name but for case. The new entry is
+// added afresh: a replaced one would keep the old entry's extra fields, whose
+// time stamp unzip prefers to ours.
+void DropEntries(zip_t* za, const std::string& name) {
   const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* existing = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (existing == nullptr || !dos::EqualNoCase(existing, name)) continue;
-    if (found < 0)
-      found = i;
-    else
+    if (existing != nullptr && dos::EqualNoCase(existing, name))
       zip_delete(za, static_cast<zip_uint64_t>(i));
   }
-  return found;
 }
 
 void AddSource(zip_t* za, const ArchiveSource& s) {
@@ -63,8 +59,11 @@ void AddSource(zip_t* za, const ArchiveSource& s) {
   // appending to it while the archive is written.
   zip_error_t ze;
   zip_error_init(&ze);
-  zip_source_t* src = zip_source_file_create(s.file.linuxPath.c_str(), 0,
-                                             static_cast<zip_int64_t>(st.st_size), &ze);
+  // (A length of 0 would mean "to the end" to libzip.)
+  zip_source_t* src =
+      st.st_size == 0 ? zip_source_buffer_create(nullptr, 0, 0, &ze)
+                      : zip_source_file_create(s.file.linuxPath.c_str(), 0,
+                                               static_cast<zip_int64_t>(st.st_size), &ze);
   if (src == nullptr) {
     std::string text = zip_error_strerror(&ze);
     zip_error_fini(&ze);
@@ -72,23 +71,11 @@ void AddSource(zip_t* za, const ArchiveSource& s) {
   }
   zip_error_fini(&ze);
 
-  zip_int64_t index = TakeOverEntry(za, s.entryName);
-  if (index >= 0) {
-    const zip_uint64_t at = static_cast<zip_uint64_t>(index);
-    if (zip_file_replace(za, at, src, 0) != 0) {
-      zip_source_free(src);
-      Fail(std::string(zip_strerror(za)) + " - " + s.file.dosPath);
-    }
-    const char* old = zip_get_name(za, at, ZIP_FL_ENC_RAW);
-    if (old != nullptr && s.entryName != old &&
-        zip_file_rename(za, at, s.entryName.c_str(), ZIP_FL_ENC_CP437) != 0)
-      Fail(std::string(zip_strerror(za)) + " - " + s.entryName);
-  } else {
-    index = zip_file_add(za, s.entryName.c_str(), src, ZIP_FL_ENC_CP437);
-    if (index < 0) {
-      zip_source_free(src);
-      Fail(std::string(zip_strerror(za)) + " - " + s.file.dosPath);
-    }
+  DropEntries(za, s.entryName);
+  const zip_int64_t index = zip_file_add(za, s.entryName.c_str(), src, ZIP_FL_ENC_CP437);
+  if (index < 0) {
+    zip_source_free(src);
+    Fail(std::string(zip_strerror(za)) + " - " + s.file.dosPath);
   }
   const zip_uint64_t at = static_cast<zip_uint64_t>(index);
   std::uint8_t attr = kDosAttrArchive;
@@ -106,6 +93,7 @@ int Pkzip(const std::vector<std::string>& args) {
   const dos::ResolvedPath where = dos::ResolvePath(archive);
   if (where.error != 0) Fail(DosMessage(where.error) + " - " + archive);
   if (where.exists && where.isDirectory) Fail("Access denied - " + archive);
+  if (HasWildcards(dos::NamePart(archive))) Fail("Invalid archive name - " + archive);
 
   const std::vector<ArchiveSource> sources =
       CollectSources(std::vector<std::string>(args.begin() + 1, args.end()), where.linuxPath);

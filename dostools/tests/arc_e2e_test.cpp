@@ -166,6 +166,7 @@ TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
        "pkarc: Damaged ARC archive - BAG.ARC\n"},
       {"MissingFile", goodArc, {"BAG.ARC", "NOPE.TXT"}, "pkarc: File not found - NOPE.TXT\n"},
       {"NoFiles", goodArc, {"BAG.ARC"}, "pkarc: usage: pkarc ARCHIVE FILE...\n"},
+      {"WildcardArchive", "", {"B?G.ARC", "GT.LOG"}, "pkarc: Invalid archive name - B?G.ARC\n"},
   };
   for (const Case& c : cases) {
     e2e::BoardTree tree;

@@ -45,11 +45,13 @@ TEST(Pkzip, ArchiveIsReadByUnzipWithUpperCaseNamesAndStamps) {
   tree.WriteFile('C', "GT/gt.log", kLogText);
   tree.WriteFile('C', "GT/user.dat", std::string(5000, 'U'));
   tree.WriteFile('C', "GT/User.Cfg", "cfg");
+  tree.WriteFile('C', "GT/USER.NEW", "");
   tree.WriteFile('C', "GT/other.txt", "not asked for");
   tree.MakeDir('C', "BAK");
   SetMtime(tree.PathOf('C', "GT/gt.log"), UtcTime("2009-12-16 10:00:06"));
   SetMtime(tree.PathOf('C', "GT/user.dat"), UtcTime("2009-11-01 23:59:58"));
   SetMtime(tree.PathOf('C', "GT/User.Cfg"), UtcTime("2008-02-29 12:34:56"));
+  SetMtime(tree.PathOf('C', "GT/USER.NEW"), UtcTime("2009-12-16 11:30:00"));
 
   e2e::RunOptions o;
   o.args = {"\\bak\\1L.ZIP", "C:\\GT\\GT.LOG", "gt\\user.*"};
@@ -69,6 +71,7 @@ TEST(Pkzip, ArchiveIsReadByUnzipWithUpperCaseNamesAndStamps) {
       {"GT.LOG", "20091216.100006 def " + std::to_string(kLogText.size())},
       {"USER.DAT", "20091101.235958 def 5000"},
       {"USER.CFG", "20080229.123456 def 3"},
+      {"USER.NEW", "20091216.113000 def 0"},
   };
   EXPECT_EQ(ZipListing(archive), expected);
   EXPECT_EQ(Unzipped(archive, "GT.LOG"), kLogText);
@@ -103,6 +106,11 @@ TEST(Pkzip, ReplacesTheEntryOfTheSameNameWhateverItsCase) {
   EXPECT_EQ(Unzipped(archive, "GT.LOG"), "new log\r\n");
   EXPECT_EQ(Unzipped(archive, "keep.txt"), "kept\r\n");
   EXPECT_EQ(RunPeer({"unzip", "-t", archive}, "/").exitCode, 0);
+  // Nothing of the old entry stays behind, not even the stamp zip keeps in
+  // its extra field.
+  tree.MakeDir('C', "X");
+  ASSERT_EQ(RunPeer({"unzip", "-q", archive, "GT.LOG"}, tree.PathOf('C', "X")).exitCode, 0);
+  EXPECT_EQ(MtimeOf(tree.PathOf('C', "X/GT.LOG")), UtcTime("2009-12-16 10:00:00"));
 }
 
 TEST(Pkzip, StampsFollowTheYearShiftAndComeBackThroughPkunzip) {
@@ -146,6 +154,7 @@ TEST(Pkzip, FailuresLeaveTheOldArchiveAsItWas) {
       {"MissingDirectory", "", {"\\NODIR\\BAG.ZIP", "GT.LOG"}, "pkzip: Path not found - \\NODIR\\BAG.ZIP\n"},
       {"NoFiles", "", {"BAG.ZIP"}, "pkzip: usage: pkzip ARCHIVE FILE...\n"},
       {"ArchiveIsADirectory", "", {"GT", "GT.LOG"}, "pkzip: Access denied - GT\n"},
+      {"WildcardArchive", "", {"*.ZIP", "GT.LOG"}, "pkzip: Invalid archive name - *.ZIP\n"},
   };
   for (const Case& c : cases) {
     e2e::BoardTree tree;
