@@ -39,8 +39,7 @@ std::optional<Header> Decode(const std::uint8_t* p, std::size_t size) {
   h.packedSize = dos::GetU32(p, kOffPackedSize);
   h.stamp = (static_cast<std::uint32_t>(dos::GetU16(p, kOffDate)) << 16) | dos::GetU16(p, kOffTime);
   h.crc = dos::GetU16(p, kOffCrc);
-  h.originalSize =
-      h.method == kMethodOldStored ? h.packedSize : dos::GetU32(p, kOffOriginalSize);
+  h.originalSize = h.method == kMethodOldStored ? h.packedSize : dos::GetU32(p, kOffOriginalSize);
   return h;
 }
 

@@ -20,14 +20,14 @@ inline constexpr std::uint8_t kMethodStored = 2;
 inline constexpr std::size_t kNameWidth = 13;  // 12 characters and a NUL
 
 /// Entry header (all integers little-endian).
-inline constexpr std::size_t kOffMark = 0;            // u8: 0x1A
-inline constexpr std::size_t kOffMethod = 1;          // u8
-inline constexpr std::size_t kOffName = 2;            // 13 bytes, NUL-terminated
-inline constexpr std::size_t kOffPackedSize = 15;     // u32: bytes of data that follow
-inline constexpr std::size_t kOffDate = 19;           // u16: DOS date
-inline constexpr std::size_t kOffTime = 21;           // u16: DOS time
-inline constexpr std::size_t kOffCrc = 23;            // u16: CRC-16 of the original bytes
-inline constexpr std::size_t kOffOriginalSize = 25;   // u32 (not in method 1)
+inline constexpr std::size_t kOffMark = 0;           // u8: 0x1A
+inline constexpr std::size_t kOffMethod = 1;         // u8
+inline constexpr std::size_t kOffName = 2;           // 13 bytes, NUL-terminated
+inline constexpr std::size_t kOffPackedSize = 15;    // u32: bytes of data that follow
+inline constexpr std::size_t kOffDate = 19;          // u16: DOS date
+inline constexpr std::size_t kOffTime = 21;          // u16: DOS time
+inline constexpr std::size_t kOffCrc = 23;           // u16: CRC-16 of the original bytes
+inline constexpr std::size_t kOffOriginalSize = 25;  // u32 (not in method 1)
 inline constexpr std::size_t kHeaderSize = 29;
 inline constexpr std::size_t kOldHeaderSize = kOffOriginalSize;
 inline constexpr std::size_t kEndSize = 2;

@@ -130,8 +130,7 @@ std::string MapPart(std::string_view pattern, std::string_view part) {
 }  // namespace
 
 std::optional<std::string> CommandLineOf(const std::vector<std::string>& words) {
-  if (words.empty() || words[0].size() < 2 || words[0][0] != '/' ||
-      dos::UpCase(words[0][1]) != 'C')
+  if (words.empty() || words[0].size() < 2 || words[0][0] != '/' || dos::UpCase(words[0][1]) != 'C')
     return std::nullopt;
   std::string line = words[0].substr(2);
   for (std::size_t i = 1; i < words.size(); ++i) {
@@ -145,8 +144,7 @@ Command ParseCommand(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
   std::size_t end = i;
-  while (end < line.size() && !IsBlank(line[end]) && line[end] != '/' && line[end] != '+')
-    ++end;
+  while (end < line.size() && !IsBlank(line[end]) && line[end] != '/' && line[end] != '+') ++end;
   const std::string name = dos::Upper(line.substr(i, end - i));
   const std::vector<Token> tokens = Tokenize(line.substr(end));
   if (name.empty() && tokens.empty()) return Command{};

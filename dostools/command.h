@@ -11,7 +11,7 @@ namespace dostools {
 
 struct Command {
   enum class Kind {
-    None,     // an empty command line
+    None,  // an empty command line
     Copy,
     Del,
     Dir,

@@ -82,7 +82,8 @@ std::vector<FoundFile> FindMatchingFiles(std::string_view pattern) {
 }
 
 bool SameFile(const std::string& linuxA, const std::string& linuxB) {
-  struct stat a{}, b{};
+  struct stat a {
+  }, b{};
   if (::stat(linuxA.c_str(), &a) != 0 || ::stat(linuxB.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -106,7 +107,8 @@ bool Fits83(std::string_view name) {
   std::string base, ext;
   SplitName(name, base, ext);
   return !base.empty() && base.size() <= 8 && ext.size() <= 3 &&
-         base.find('.') == std::string::npos && !(ext.empty() && !name.empty() && name.back() == '.');
+         base.find('.') == std::string::npos &&
+         !(ext.empty() && !name.empty() && name.back() == '.');
 }
 
 std::uint64_t StreamFile(const std::string& dosPath, dos::FileRewrite& out, bool toCtrlZ,

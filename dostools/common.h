@@ -31,8 +31,8 @@ int GuardTool(std::string_view tool, const std::function<int()>& body);
 
 // One file found by a directory search.
 struct FoundFile {
-  std::string dosPath;    // directory part of the pattern + name on disk
-  std::string name;       // as on disk
+  std::string dosPath;  // directory part of the pattern + name on disk
+  std::string name;     // as on disk
   std::string linuxPath;
   std::uint32_t stamp = 0;  // DOS stamp as the programs see it
   std::uint8_t attr = 0;

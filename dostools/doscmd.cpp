@@ -40,7 +40,7 @@ std::string FilesPattern(const std::string& path) {
 
 // DOS keeps read-only files from being written over or deleted.
 bool IsReadOnly(const dos::ResolvedPath& r) {
-  struct stat st{};
+  struct stat st {};
   return r.exists && ::stat(r.linuxPath.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
 }
 
@@ -134,7 +134,8 @@ void CopyFiles(const Command& c) {
     CopyOne(files[0], fileTarget, c.text);
     return;
   }
-  for (const FoundFile& f : files) CopyOne(f, JoinDos(dir, MapWildcardName(namePattern, f.name)), c.text);
+  for (const FoundFile& f : files)
+    CopyOne(f, JoinDos(dir, MapWildcardName(namePattern, f.name)), c.text);
 }
 
 void Delete(const Command& c) {

@@ -58,7 +58,7 @@ void CopyOldEntries(const std::string& archive, const std::vector<ArchiveSource>
 }
 
 void AddEntry(const ArchiveSource& s, dos::FileRewrite& out) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(s.file.linuxPath.c_str(), &st) != 0) Fail("File not found - " + s.file.dosPath);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (size > UINT32_MAX) Fail("File too large for an ARC archive - " + s.file.dosPath);

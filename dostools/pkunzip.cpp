@@ -67,8 +67,7 @@ void ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& target,
                   const std::string& archive) {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(za, index, 0, &st) != 0)
-    Fail(std::string(zip_strerror(za)) + " - " + archive);
+  if (zip_stat_index(za, index, 0, &st) != 0) Fail(std::string(zip_strerror(za)) + " - " + archive);
   zip_file_t* zf = zip_fopen_index(za, index, 0);
   if (zf == nullptr) Fail(std::string(zip_strerror(za)) + " - " + target);
   OpenEntry open(zf);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "dos/dirsearch.h"
 #include "dos/drives.h"
 #include "dos/text.h"
 #include "dostools/common.h"
@@ -12,9 +13,6 @@
 
 namespace dostools {
 namespace {
-
-constexpr std::uint8_t kDosAttrReadOnly = 0x01;
-constexpr std::uint8_t kDosAttrArchive = 0x20;
 
 // Discards the open archive (nothing written) unless it was closed.
 class OpenZip {
@@ -53,17 +51,17 @@ void DropEntries(zip_t* za, const std::string& name) {
 }
 
 void AddSource(zip_t* za, const ArchiveSource& s) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(s.file.linuxPath.c_str(), &st) != 0) Fail("File not found - " + s.file.dosPath);
   // A fixed length takes the file as it is now, even when the host goes on
-  // appending to it while the archive is written.
+  // appending to it while the archive is written (a length of 0 would mean
+  // "to the end" to libzip).
   zip_error_t ze;
   zip_error_init(&ze);
-  // (A length of 0 would mean "to the end" to libzip.)
-  zip_source_t* src =
-      st.st_size == 0 ? zip_source_buffer_create(nullptr, 0, 0, &ze)
-                      : zip_source_file_create(s.file.linuxPath.c_str(), 0,
-                                               static_cast<zip_int64_t>(st.st_size), &ze);
+  zip_source_t* src = st.st_size == 0
+                          ? zip_source_buffer_create(nullptr, 0, 0, &ze)
+                          : zip_source_file_create(s.file.linuxPath.c_str(), 0,
+                                                   static_cast<zip_int64_t>(st.st_size), &ze);
   if (src == nullptr) {
     std::string text = zip_error_strerror(&ze);
     zip_error_fini(&ze);
@@ -78,8 +76,7 @@ void AddSource(zip_t* za, const ArchiveSource& s) {
     Fail(std::string(zip_strerror(za)) + " - " + s.file.dosPath);
   }
   const zip_uint64_t at = static_cast<zip_uint64_t>(index);
-  std::uint8_t attr = kDosAttrArchive;
-  if (s.file.attr & kDosAttrReadOnly) attr |= kDosAttrReadOnly;
+  const std::uint8_t attr = dos::kAttrArchive | (s.file.attr & dos::kAttrReadOnly);
   if (zip_set_file_compression(za, at, ZIP_CM_DEFLATE, 0) != 0 ||
       zip_file_set_dostime(za, at, static_cast<zip_uint16_t>(s.file.stamp & 0xFFFF),
                            static_cast<zip_uint16_t>(s.file.stamp >> 16), 0) != 0 ||

@@ -30,7 +30,8 @@ std::map<std::string, std::string> ArcListing(const std::string& archive) {
 }
 
 // Extracts with nomarch into a fresh directory and returns name -> bytes.
-std::map<std::string, std::string> NomarchExtract(e2e::BoardTree& tree, const std::string& archive) {
+std::map<std::string, std::string> NomarchExtract(e2e::BoardTree& tree,
+                                                  const std::string& archive) {
   static int round = 0;
   const std::string dir = "X" + std::to_string(++round);
   tree.MakeDir('Z', dir);
@@ -46,7 +47,9 @@ void ExpectTestedOk(const std::string& archive, std::size_t entries) {
   const PeerResult r = RunPeer({"nomarch", "-t", archive}, "/");
   EXPECT_EQ(r.exitCode, 0) << r.out;
   std::size_t ok = 0;
-  for (std::size_t at = r.out.find("\tok"); at != std::string::npos; at = r.out.find("\tok", at + 1)) ++ok;
+  for (std::size_t at = r.out.find("\tok"); at != std::string::npos;
+       at = r.out.find("\tok", at + 1))
+    ++ok;
   EXPECT_EQ(ok, entries) << r.out;
 }
 
@@ -72,7 +75,9 @@ TEST(Pkarc, BagIsReadByNomarchAndExtendedRunByRun) {
   const std::string archive = tree.PathOf('C', "MAILOUT/B0001045.123");
   const std::string bytes = ReadAll(archive);
   EXPECT_EQ(bytes.size(), 29 + kReport.size() + 2);
-  EXPECT_EQ(bytes.substr(0, 15), std::string("\x1A\x02" "AG123045.RRR\0", 15));
+  EXPECT_EQ(bytes.substr(0, 15), std::string("\x1A\x02"
+                                             "AG123045.RRR\0",
+                                             15));
   EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string("\x1A\x00", 2));
   ExpectTestedOk(archive, 1);
   EXPECT_GE(MtimeOf(archive), UtcTime("2009-12-17 05:00:00"));
@@ -113,16 +118,19 @@ TEST(Pkarc, WildcardsAndTheYearShift) {
   ASSERT_EQ(e2e::Run(tree, "pkarc", o).exitCode, 0);
   const std::string archive = tree.PathOf('C', "USERS.ARC");
   ExpectTestedOk(archive, 2);
-  EXPECT_EQ(ArcListing(archive), (std::map<std::string, std::string>{
-                                     {"USER.CFG", "2 6 1998-03-01 12:00"},
-                                     {"USER.DAT", "2 5 1998-03-01 12:00"}}));
+  EXPECT_EQ(ArcListing(archive),
+            (std::map<std::string, std::string>{{"USER.CFG", "2 6 1998-03-01 12:00"},
+                                                {"USER.DAT", "2 5 1998-03-01 12:00"}}));
 }
 
 TEST(Pkarc, EntriesOfOtherArchiversAreKeptAsTheyAre) {
   REQUIRE_PEER("nomarch");
   e2e::BoardTree tree;
   // A stored entry as an older ARC program wrote it (method 1, short header).
-  std::string old = std::string("\x1A\x01" "OLD.TXT\0\0\0\0\0\0", 15) +
+  std::string old = std::string(
+                        "\x1A\x01"
+                        "OLD.TXT\0\0\0\0\0\0",
+                        15) +
                     std::string("\x05\x00\x00\x00", 4) +  // size
                     std::string("\x90\x3B\x00\x50", 4) +  // 2009-12-16 10:00
                     std::string("\x00\x00", 2) +          // CRC, filled below
@@ -143,26 +151,42 @@ TEST(Pkarc, EntriesOfOtherArchiversAreKeptAsTheyAre) {
 }
 
 TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
-  const std::string goodArc = std::string("\x1A\x02" "A.TXT\0\0\0\0\0\0\0\0", 15) +
-                              std::string("\x01\x00\x00\x00\x90\x3B\x00\x50\xC0\x30\x01\x00\x00\x00", 14) +
-                              "A" + std::string("\x1A\x00", 2);
+  const std::string goodArc =
+      std::string(
+          "\x1A\x02"
+          "A.TXT\0\0\0\0\0\0\0\0",
+          15) +
+      std::string("\x01\x00\x00\x00\x90\x3B\x00\x50\xC0\x30\x01\x00\x00\x00", 14) + "A" +
+      std::string("\x1A\x00", 2);
   struct Case {
     const char* what;
     std::string archiveBytes;  // empty: no archive
     std::vector<std::string> args;
     const char* error;
   } cases[] = {
-      {"LongName", "", {"BAG.ARC", "longername.text"},
+      {"LongName",
+       "",
+       {"BAG.ARC", "longername.text"},
        "pkarc: Name is not a DOS 8.3 name - longername.text\n"},
-      {"LongNameBesideAGoodOne", goodArc, {"BAG.ARC", "GT.LOG", "longername.text"},
+      {"LongNameBesideAGoodOne",
+       goodArc,
+       {"BAG.ARC", "GT.LOG", "longername.text"},
        "pkarc: Name is not a DOS 8.3 name - longername.text\n"},
-      {"ZipNotArc", "PK\x03\x04 and the rest of a zip", {"BAG.ARC", "GT.LOG"},
+      {"ZipNotArc",
+       "PK\x03\x04 and the rest of a zip",
+       {"BAG.ARC", "GT.LOG"},
        "pkarc: Not an ARC archive - BAG.ARC\n"},
-      {"TruncatedEntry", goodArc.substr(0, 20), {"BAG.ARC", "GT.LOG"},
+      {"TruncatedEntry",
+       goodArc.substr(0, 20),
+       {"BAG.ARC", "GT.LOG"},
        "pkarc: Not an ARC archive - BAG.ARC\n"},
-      {"DataCutShort", goodArc.substr(0, 29), {"BAG.ARC", "GT.LOG"},
+      {"DataCutShort",
+       goodArc.substr(0, 29),
+       {"BAG.ARC", "GT.LOG"},
        "pkarc: Damaged ARC archive - BAG.ARC\n"},
-      {"NoEndMarker", goodArc.substr(0, 30), {"BAG.ARC", "GT.LOG"},
+      {"NoEndMarker",
+       goodArc.substr(0, 30),
+       {"BAG.ARC", "GT.LOG"},
        "pkarc: Damaged ARC archive - BAG.ARC\n"},
       {"MissingFile", goodArc, {"BAG.ARC", "NOPE.TXT"}, "pkarc: File not found - NOPE.TXT\n"},
       {"NoFiles", goodArc, {"BAG.ARC"}, "pkarc: usage: pkarc ARCHIVE FILE...\n"},

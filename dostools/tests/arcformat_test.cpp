@@ -9,14 +9,14 @@ namespace {
 
 // A stored entry GT.LOG, 0x1234 bytes, 16 Dec 2009 10:00:00, CRC 0xBB3D.
 const std::vector<std::uint8_t> kStoredHeader = {
-    0x1A,                                                  // mark
-    0x02,                                                  // method: stored
-    'G', 'T', '.', 'L', 'O', 'G', 0, 0, 0, 0, 0, 0, 0,     // name
-    0x34, 0x12, 0x00, 0x00,                                // packed size
-    0x90, 0x3B,                                            // date 2009-12-16
-    0x00, 0x50,                                            // time 10:00:00
-    0x3D, 0xBB,                                            // CRC
-    0x34, 0x12, 0x00, 0x00,                                // original size
+    0x1A,                                                   // mark
+    0x02,                                                   // method: stored
+    'G',  'T',  '.',  'L',  'O', 'G', 0, 0, 0, 0, 0, 0, 0,  // name
+    0x34, 0x12, 0x00, 0x00,                                 // packed size
+    0x90, 0x3B,                                             // date 2009-12-16
+    0x00, 0x50,                                             // time 10:00:00
+    0x3D, 0xBB,                                             // CRC
+    0x34, 0x12, 0x00, 0x00,                                 // original size
 };
 constexpr std::uint32_t kStamp = (0x3B90u << 16) | 0x5000u;
 
@@ -75,8 +75,18 @@ TEST(ArcHeader, DamageIsRefused) {
     const char* what;
     std::vector<std::uint8_t> bytes;
   } cases[] = {
-      {"WrongMark", [] { auto b = kStoredHeader; b[0] = 'P'; return b; }()},
-      {"NameWithoutNul", [] { auto b = kStoredHeader; for (int i = 0; i < 13; ++i) b[kOffName + i] = 'X'; return b; }()},
+      {"WrongMark",
+       [] {
+         auto b = kStoredHeader;
+         b[0] = 'P';
+         return b;
+       }()},
+      {"NameWithoutNul",
+       [] {
+         auto b = kStoredHeader;
+         for (int i = 0; i < 13; ++i) b[kOffName + i] = 'X';
+         return b;
+       }()},
       {"Truncated", std::vector<std::uint8_t>(kStoredHeader.begin(), kStoredHeader.begin() + 20)},
       {"OneByte", {0x1A}},
       {"Empty", {}},

@@ -30,21 +30,11 @@ TEST(ParseCommand, CommandWords) {
     const char* line;
     K kind;
   } cases[] = {
-      {"", K::None},
-      {"   ", K::None},
-      {" copy 2.zip  3.zip ", K::Copy},
-      {"COPY a b", K::Copy},
-      {"CoPy a b", K::Copy},
-      {"copy/b a+b c", K::Copy},
-      {" del 1l.zip", K::Del},
-      {"DEL user.*", K::Del},
-      {"dir *.zip", K::Dir},
-      {"dir", K::Dir},
-      {"DIR/W", K::Invalid},
-      {"type gt.log", K::Unknown},
-      {"erase x", K::Unknown},
-      {"copyx a b", K::Unknown},
-      {"format c:", K::Unknown},
+      {"", K::None},           {"   ", K::None},          {" copy 2.zip  3.zip ", K::Copy},
+      {"COPY a b", K::Copy},   {"CoPy a b", K::Copy},     {"copy/b a+b c", K::Copy},
+      {" del 1l.zip", K::Del}, {"DEL user.*", K::Del},    {"dir *.zip", K::Dir},
+      {"dir", K::Dir},         {"DIR/W", K::Invalid},     {"type gt.log", K::Unknown},
+      {"erase x", K::Unknown}, {"copyx a b", K::Unknown}, {"format c:", K::Unknown},
       {"del", K::Invalid},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseCommand(c.line).kind, c.kind) << c.line;
@@ -94,16 +84,11 @@ TEST(ParseCommand, BadArguments) {
     const char* line;
     const char* error;
   } cases[] = {
-      {"copy", "Required parameter missing"},
-      {"copy a b c", "Too many parameters - c"},
-      {"copy a +", "Invalid parameter - +"},
-      {"copy + a b", "Invalid parameter - +"},
-      {"copy a + + b", "Invalid parameter - +"},
-      {"copy /Q a b", "Invalid switch - /Q"},
-      {"del", "Required parameter missing"},
-      {"del a b", "Too many parameters - b"},
-      {"del /P *.*", "Invalid switch - /P"},
-      {"dir a b", "Too many parameters - b"},
+      {"copy", "Required parameter missing"},    {"copy a b c", "Too many parameters - c"},
+      {"copy a +", "Invalid parameter - +"},     {"copy + a b", "Invalid parameter - +"},
+      {"copy a + + b", "Invalid parameter - +"}, {"copy /Q a b", "Invalid switch - /Q"},
+      {"del", "Required parameter missing"},     {"del a b", "Too many parameters - b"},
+      {"del /P *.*", "Invalid switch - /P"},     {"dir a b", "Too many parameters - b"},
   };
   for (const Case& c : cases) {
     const Command cmd = ParseCommand(c.line);
@@ -125,16 +110,11 @@ TEST(MapWildcardName, DosRenamingRules) {
     const char* name;
     const char* result;
   } cases[] = {
-      {"*.*", "gtlog.old", "gtlog.old"},
-      {"*", "gtlog.old", "gtlog.old"},
-      {"*.bak", "gt.log", "gt.bak"},
-      {"x*.*", "gt.log", "xt.log"},
-      {"??Z.*", "gtnet.log", "gtZ.log"},
-      {"*.", "gt.log", "gt"},
-      {"NEW.*", "gt.log", "NEW.log"},
-      {"*.?", "gt.log", "gt.l"},
-      {"a?c.txt", "x", "ac.txt"},
-      {"*.*", "noext", "noext"},
+      {"*.*", "gtlog.old", "gtlog.old"}, {"*", "gtlog.old", "gtlog.old"},
+      {"*.bak", "gt.log", "gt.bak"},     {"x*.*", "gt.log", "xt.log"},
+      {"??Z.*", "gtnet.log", "gtZ.log"}, {"*.", "gt.log", "gt"},
+      {"NEW.*", "gt.log", "NEW.log"},    {"*.?", "gt.log", "gt.l"},
+      {"a?c.txt", "x", "ac.txt"},        {"*.*", "noext", "noext"},
       {"*.*", "a.b.c", "a.b.c"},
   };
   for (const Case& c : cases)
@@ -146,9 +126,9 @@ TEST(Names, Fits83) {
     const char* name;
     bool fits;
   } cases[] = {
-      {"AG123045.RRR", true}, {"GT.LOG", true},      {"GCONSOL", true},
+      {"AG123045.RRR", true}, {"GT.LOG", true},         {"GCONSOL", true},
       {"B0001045.123", true}, {"LONGNAMES.TXT", false}, {"A.TEXT", false},
-      {"A.B.C", false},       {".PROFILE", false},  {"", false},
+      {"A.B.C", false},       {".PROFILE", false},      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(Fits83(c.name), c.fits) << c.name;
 }

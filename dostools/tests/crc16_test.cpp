@@ -18,10 +18,8 @@ TEST(Crc16, KnownValues) {
     std::string data;
     std::uint16_t crc;
   } cases[] = {
-      {"", 0x0000},
-      {"123456789", 0xBB3D},  // the standard check value of this CRC
-      {"A", 0x30C0},
-      {std::string("\x00", 1), 0x0000},
+      {"", 0x0000},     {"123456789", 0xBB3D},  // the standard check value of this CRC
+      {"A", 0x30C0},    {std::string("\x00", 1), 0x0000},
       {"\xFF", 0x4040},
   };
   for (const Case& c : cases) EXPECT_EQ(CrcOf(c.data), c.crc) << c.data;

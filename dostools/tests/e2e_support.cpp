@@ -51,7 +51,8 @@ PeerResult RunWith(const std::string& program, const std::vector<std::string>& a
   ::close(fds[1]);
   char buf[4096];
   ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<std::size_t>(n));
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+    result.out.append(buf, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -100,7 +101,7 @@ void SetMtime(const std::string& linuxPath, std::time_t t) {
 }
 
 std::time_t MtimeOf(const std::string& linuxPath) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(linuxPath.c_str(), &st) != 0) return 0;
   return st.st_mtime;
 }

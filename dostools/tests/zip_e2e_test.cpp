@@ -88,7 +88,8 @@ TEST(Pkzip, ReplacesTheEntryOfTheSameNameWhateverItsCase) {
   e2e::BoardTree tree;
   tree.WriteFile('C', "OLD/gt.log", "old log\r\n");
   tree.WriteFile('C', "OLD/keep.txt", "kept\r\n");
-  const PeerResult made = RunPeer({"zip", "-q", "bag.zip", "gt.log", "keep.txt"}, tree.PathOf('C', "OLD"));
+  const PeerResult made =
+      RunPeer({"zip", "-q", "bag.zip", "gt.log", "keep.txt"}, tree.PathOf('C', "OLD"));
   ASSERT_EQ(made.exitCode, 0) << made.out;
   tree.WriteFile('C', "GT/GT.LOG", "new log\r\n");
   SetMtime(tree.PathOf('C', "GT/GT.LOG"), UtcTime("2009-12-16 10:00:00"));
@@ -148,10 +149,16 @@ TEST(Pkzip, FailuresLeaveTheOldArchiveAsItWas) {
     std::vector<std::string> args;
     const char* error;
   } cases[] = {
-      {"NotAZip", "this is no zip file at all", {"BAG.ZIP", "GT.LOG"}, "pkzip: Not a zip archive - BAG.ZIP\n"},
+      {"NotAZip",
+       "this is no zip file at all",
+       {"BAG.ZIP", "GT.LOG"},
+       "pkzip: Not a zip archive - BAG.ZIP\n"},
       {"MissingFile", "", {"BAG.ZIP", "GT.LOG", "NOPE.TXT"}, "pkzip: File not found - NOPE.TXT\n"},
       {"NoMatch", "", {"BAG.ZIP", "*.XYZ"}, "pkzip: File not found - *.XYZ\n"},
-      {"MissingDirectory", "", {"\\NODIR\\BAG.ZIP", "GT.LOG"}, "pkzip: Path not found - \\NODIR\\BAG.ZIP\n"},
+      {"MissingDirectory",
+       "",
+       {"\\NODIR\\BAG.ZIP", "GT.LOG"},
+       "pkzip: Path not found - \\NODIR\\BAG.ZIP\n"},
       {"NoFiles", "", {"BAG.ZIP"}, "pkzip: usage: pkzip ARCHIVE FILE...\n"},
       {"ArchiveIsADirectory", "", {"GT", "GT.LOG"}, "pkzip: Access denied - GT\n"},
       {"WildcardArchive", "", {"*.ZIP", "GT.LOG"}, "pkzip: Invalid archive name - *.ZIP\n"},
@@ -187,7 +194,8 @@ TEST(Pkzip, LargeLogIsArchivedAndExtractedInBoundedMemory) {
 
   const auto env = tree.Environment();
   const std::string root = tree.Drive('C');
-  const long zipPeak = PeakRssKiB(env, e2e::BinDir() + "/pkzip", {"GT\\1L.ZIP", "GT\\GT.LOG"}, root);
+  const long zipPeak =
+      PeakRssKiB(env, e2e::BinDir() + "/pkzip", {"GT\\1L.ZIP", "GT\\GT.LOG"}, root);
   const long unzipPeak = PeakRssKiB(env, e2e::BinDir() + "/pkunzip", {"GT\\1L.ZIP", "OUT"}, root);
   // The file is 64 MiB; the programs stay well below it.
   EXPECT_GT(zipPeak, 0);
@@ -253,8 +261,8 @@ TEST(Pkunzip, NoEntryWritesOutsideTheTargetDirectory) {
   const e2e::RunResult r = e2e::Run(tree, "pkunzip", o);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")),
-            (std::vector<std::string>{"GOOD.TXT", "abs.txt", "evil1.txt", "evil2.txt",
-                                      "evil4.txt", "evil5.txt", "evil6.txt"}));
+            (std::vector<std::string>{"GOOD.TXT", "abs.txt", "evil1.txt", "evil2.txt", "evil4.txt",
+                                      "evil5.txt", "evil6.txt"}));
   EXPECT_EQ(tree.ReadFile('C', "OUT/evil5.txt"), "5");
   EXPECT_EQ(ListDir(tree.Drive('C')), (std::vector<std::string>{"OUT", "evil.zip"}));
   EXPECT_EQ(ListDir(tree.Drive('D')), std::vector<std::string>{});
@@ -291,7 +299,8 @@ TEST(Pkunzip, DamagedArchiveLeavesTheGoodFileInPlace) {
        "pkunzip: Not a zip archive - BAG.ZIP\n"},
       {"NotAZip", [](std::string) { return std::string("plain text, no archive"); },
        "pkunzip: Not a zip archive - BAG.ZIP\n"},
-      {"Empty", [](std::string) { return std::string(); }, "pkunzip: Not a zip archive - BAG.ZIP\n"},
+      {"Empty", [](std::string) { return std::string(); },
+       "pkunzip: Not a zip archive - BAG.ZIP\n"},
   };
   for (const Case& c : cases) {
     e2e::BoardTree tree;
