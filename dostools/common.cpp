@@ -51,6 +51,8 @@ int GuardTool(std::string_view tool, const std::function<int()>& body) {
     if (!e.place().empty()) line += " - " + e.place();
   } catch (const std::bad_alloc&) {
     line = "Insufficient memory";
+  } catch (const std::exception& e) {
+    line = e.what();
   }
   dos::FlushConsole();
   if (!tool.empty()) line = std::string(tool) + ": " + line;

@@ -32,7 +32,8 @@ void CopyOldEntries(const std::string& archive, const std::vector<ArchiveSource>
     const std::size_t got = in.ReadSome(pos, raw.data(), raw.size());
     std::optional<arc::Header> h = arc::Decode(raw.data(), got);
     if (!h) {
-      if (pos == 0) Fail("Not an ARC archive - " + archive);
+      if (pos == 0 && (got == 0 || raw[arc::kOffMark] != arc::kMark))
+        Fail("Not an ARC archive - " + archive);
       Fail("Damaged ARC archive - " + archive);
     }
     if (h->method == arc::kMethodEnd) break;

@@ -179,7 +179,7 @@ TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
       {"TruncatedEntry",
        goodArc.substr(0, 20),
        {"BAG.ARC", "GT.LOG"},
-       "pkarc: Not an ARC archive - BAG.ARC\n"},
+       "pkarc: Damaged ARC archive - BAG.ARC\n"},
       {"DataCutShort",
        goodArc.substr(0, 29),
        {"BAG.ARC", "GT.LOG"},
@@ -208,6 +208,20 @@ TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
       EXPECT_EQ(tree.ReadFile('C', "BAG.ARC"), c.archiveBytes) << c.what;
     }
   }
+}
+
+TEST(Pkarc, TheArchiveIsNotAddedToItself) {
+  REQUIRE_PEER("nomarch");
+  e2e::BoardTree tree;
+  tree.WriteFile('C', "GT/a.txt", "a");
+  tree.WriteFile('C', "GT/b.txt", "b");
+  e2e::RunOptions o;
+  o.args = {"GT\\ALL.ARC", "GT\\*.*"};
+  for (int run = 0; run < 2; ++run) ASSERT_EQ(e2e::Run(tree, "pkarc", o).exitCode, 0);
+  const std::string archive = tree.PathOf('C', "GT/ALL.ARC");
+  ExpectTestedOk(archive, 2);
+  EXPECT_EQ(NomarchExtract(tree, archive),
+            (std::map<std::string, std::string>{{"A.TXT", "a"}, {"B.TXT", "b"}}));
 }
 
 TEST(Pkarc, LargeFileInBoundedMemory) {
