@@ -26,6 +26,9 @@ dos::Bytes EncodeReportFile(const LinkRun& run, const ReportTables& t, std::uint
   const ReportState& s = run.state;
   const host::HostConfig& h = host::Host();
   dos::Bytes out;
+  // Room for the largest report (1000 nodes and echoes, 3000 sends) at once;
+  // this also spares g++ 12 a false overflow finding at -O2.
+  out.reserve(64 + 9 * 1000 + 5 * 1000 + 2 * 3000);
   report::AppendItem(out, {static_cast<std::int32_t>(stamp), report::kCodeStamp});
   report::AppendItem(out, {host::NetNodeKey(h.boardNet, h.boardNode), report::kCodeBoard});
   report::AppendItem(out, {s.nodeCount, report::kCodeCount});
