@@ -1,5 +1,6 @@
 #include "dostools/command.h"
 
+#include "dos/drives.h"
 #include "dos/text.h"
 #include "dostools/common.h"
 
@@ -154,6 +155,31 @@ Command ParseCommand(std::string_view line) {
   Command c;
   c.kind = Command::Kind::Unknown;
   return c;
+}
+
+CopyTarget PlanCopyTarget(std::string_view destination, bool namesDirectory) {
+  CopyTarget t;
+  t.namePattern = "*.*";
+  if (destination.empty()) return t;
+  const char last = destination.back();
+  if (namesDirectory || last == '\\' || last == '/' || last == ':') {
+    t.directory = std::string(destination);
+    return t;
+  }
+  const std::string name = dos::NamePart(destination);
+  if (HasWildcards(name)) {
+    t.directory = dos::DirectoryPart(destination);
+    t.namePattern = name;
+    return t;
+  }
+  t.toFile = true;
+  t.file = std::string(destination);
+  return t;
+}
+
+std::string CopyTargetPath(const CopyTarget& target, std::string_view sourceName) {
+  if (target.toFile) return target.file;
+  return JoinDos(target.directory, MapWildcardName(target.namePattern, sourceName));
 }
 
 std::string MapWildcardName(std::string_view pattern, std::string_view name) {

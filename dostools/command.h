@@ -38,6 +38,20 @@ std::optional<std::string> CommandLineOf(const std::vector<std::string>& words);
 
 Command ParseCommand(std::string_view line);
 
+// Where a single-source copy goes, from its destination word: into a
+// directory under a name pattern (the current directory when the word is
+// empty), or to one file.
+struct CopyTarget {
+  bool toFile = false;
+  std::string directory;    // DOS path; empty: the current directory
+  std::string namePattern;  // "*.*", "*.BAK"
+  std::string file;
+};
+// namesDirectory: the word names an existing directory.
+CopyTarget PlanCopyTarget(std::string_view destination, bool namesDirectory);
+// The DOS path a source file of that name is copied to.
+std::string CopyTargetPath(const CopyTarget& target, std::string_view sourceName);
+
 // A copy's target name for a source name and a wildcard destination name,
 // position by position in base and extension as DOS does: "?" takes the
 // source's character, "*" the rest of the source's part ("*.BAK" for

@@ -101,41 +101,24 @@ void CopyFiles(const Command& c) {
   const std::vector<FoundFile> files = FindMatchingFiles(FilesPattern(source));
   if (files.empty()) Fail("File not found - " + source);
 
-  std::string dir, namePattern, fileTarget;
   const std::string& dest = c.destination;
+  bool namesDirectory = false;
   if (dest.empty()) {
     if (dos::CurrentDrive() == 0) Fail("Invalid drive specification");
-    dir = dos::CurrentDir();
-    namePattern = "*.*";
   } else if (EndsAsDirectory(dest)) {
     const dos::ResolvedPath r = Resolve(dest + ".");
     if (!r.exists || !r.isDirectory) Fail("Path not found - " + dest);
-    dir = dest;
-    namePattern = "*.*";
   } else {
     const dos::ResolvedPath r = Resolve(dest);
-    if (r.exists && r.isDirectory) {
-      dir = dest;
-      namePattern = "*.*";
-    } else if (HasWildcards(dos::NamePart(dest))) {
-      dir = dos::DirectoryPart(dest);
-      namePattern = dos::NamePart(dest);
-    } else {
-      fileTarget = dest;
-    }
+    namesDirectory = r.exists && r.isDirectory;
   }
-
-  if (!fileTarget.empty()) {
-    // Several files into one file: DOS joins them.
-    if (files.size() > 1) {
-      Concatenate(files, fileTarget, c.binary);
-      return;
-    }
-    CopyOne(files[0], fileTarget, c.text);
+  const CopyTarget target = PlanCopyTarget(dest, namesDirectory);
+  // Several files into one file: DOS joins them.
+  if (target.toFile && files.size() > 1) {
+    Concatenate(files, target.file, c.binary);
     return;
   }
-  for (const FoundFile& f : files)
-    CopyOne(f, JoinDos(dir, MapWildcardName(namePattern, f.name)), c.text);
+  for (const FoundFile& f : files) CopyOne(f, CopyTargetPath(target, f.name), c.text);
 }
 
 void Delete(const Command& c) {

@@ -135,3 +135,37 @@ TEST(Names, Fits83) {
 
 }  // namespace
 }  // namespace dostools
+
+namespace dostools {
+namespace {
+
+TEST(PlanCopyTarget, DestinationForms) {
+  struct Case {
+    const char* destination;
+    bool namesDirectory;
+    const char* source;
+    const char* target;
+  } cases[] = {
+      {"", false, "gt.log", "gt.log"},
+      {"3.zip", false, "2.zip", "3.zip"},
+      {"C:\\GT\\*.*", false, "gtlog.old", "C:\\GT\\gtlog.old"},
+      {"C:\\GT\\", false, "gtlog.old", "C:\\GT\\gtlog.old"},
+      {"C:/GT/", false, "gtlog.old", "C:/GT/gtlog.old"},
+      {"D:", false, "gt.log", "D:gt.log"},
+      {"\\BAK", true, "gt.log", "\\BAK\\gt.log"},
+      {"..\\BAK\\*.OLD", false, "gt.log", "..\\BAK\\gt.OLD"},
+      {"*.bak", false, "user.dat", "user.bak"},
+      {"D:\\LAN\\USER.*", false, "user.dat", "D:\\LAN\\USER.dat"},
+      {"C:\\GT\\GT.LOG", false, "gt.log", "C:\\GT\\GT.LOG"},
+  };
+  for (const Case& c : cases) {
+    const CopyTarget t = PlanCopyTarget(c.destination, c.namesDirectory);
+    EXPECT_EQ(CopyTargetPath(t, c.source), c.target) << c.destination;
+  }
+  EXPECT_TRUE(PlanCopyTarget("3.zip", false).toFile);
+  EXPECT_FALSE(PlanCopyTarget("3.zip", true).toFile);
+  EXPECT_FALSE(PlanCopyTarget("", false).toFile);
+}
+
+}  // namespace
+}  // namespace dostools
