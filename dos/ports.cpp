@@ -166,12 +166,14 @@ class Uart {
       if (::poll(&p, 1, 0) >= 0) {
         // A pseudo-terminal whose other side has closed, an unplugged device.
         if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
-        txRoom_ = (p.revents & POLLOUT) != 0;
+        if (!hungUp_ && (p.revents & POLLOUT)) Transmit();
+        txRoom_ = (p.revents & POLLOUT) != 0 && !holding_;
         if (!hungUp_ && (p.revents & POLLIN)) Receive();
       }
     }
     if (hungUp_) {
       txRoom_ = true;  // bytes still go out, to nobody
+      holding_ = false;
       lines_ = 0;
     } else if (modemLines_) {
       lines_ = ReadModemLines();
@@ -228,16 +230,29 @@ class Uart {
     return received_;
   }
 
+  // The transmitter holding register: a byte the device cannot take yet
+  // waits here and goes out as soon as there is room; one written over it
+  // replaces it, as on the 8250.
   void WriteData(std::uint8_t value) {
     if (!hungUp_) {
-      ssize_t n;
-      do {
-        n = ::write(fd_, &value, 1);
-      } while (n < 0 && errno == EINTR);
-      // A byte the device cannot take is lost, as one written into a busy
-      // transmitter.
+      transmit_ = value;
+      holding_ = true;
+      Transmit();
     }
     fresh_ = false;
+  }
+
+  void Transmit() {
+    if (!holding_) return;
+    ssize_t n;
+    do {
+      n = ::write(fd_, &transmit_, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n == 1) {
+      holding_ = false;
+    } else if (n < 0 && errno != EAGAIN) {
+      holding_ = false;  // the device is gone; bytes go to nobody
+    }
   }
 
   std::uint8_t LineStatus() {
@@ -307,6 +322,8 @@ class Uart {
   std::uint8_t lines_ = 0;
   std::uint8_t lastLines_ = 0;  // as the modem status register last showed them
 
+  std::uint8_t transmit_ = 0;
+  bool holding_ = false;
   std::uint8_t received_ = 0;
   bool dataReady_ = false;
   bool overrun_ = false;

@@ -6,6 +6,13 @@
 // opened as a terminal, reads 0xFF and drops writes, as on a PC without that
 // UART. Tests install a fake backend that scripts register values.
 //
+// Like the 8250 the emulation has one receiver buffer register (a byte that
+// arrives before the last one was read replaces it and shows as an overrun,
+// 0x02, until the line status is read) and one transmitter holding register
+// (a byte the device cannot take yet waits there; line status 0x20 shows
+// when it is free). A pseudo-terminal's modem lines are carrier, data set
+// ready and clear to send while its other side is open.
+//
 // Timing: the emulation paces status polls so that a poll finding nothing
 // new costs about a microsecond of wall time (the backend waits up to a
 // millisecond, for input or room to send, after each thousand of them), so
