@@ -22,7 +22,8 @@ TEST(StreamFile, JoinsUpToEachCtrlZ) {
        "\x1A"
        "all junk",
        "new", true, "new"},
-      {"EightBitPasses", "\x8E\x99\xFF", std::string("\x00\x01", 2), true, std::string("\x8E\x99\xFF\x00\x01", 5)},
+      {"EightBitPasses", "\x8E\x99\xFF", std::string("\x00\x01", 2), true,
+       std::string("\x8E\x99\xFF\x00\x01", 5)},
       {"BinaryKeepsAll",
        "a\x1A"
        "b",
