@@ -95,8 +95,13 @@ int Pkzip(const std::vector<std::string>& args) {
   const std::vector<ArchiveSource> sources =
       CollectSources(std::vector<std::string>(args.begin() + 1, args.end()), where.linuxPath);
 
+  // An empty file counts as an empty archive, as pkarc has it.
+  int flags = ZIP_CREATE;
+  struct stat st{};
+  if (where.exists && ::stat(where.linuxPath.c_str(), &st) == 0 && st.st_size == 0)
+    flags |= ZIP_TRUNCATE;
   int code = 0;
-  zip_t* za = zip_open(where.linuxPath.c_str(), ZIP_CREATE, &code);
+  zip_t* za = zip_open(where.linuxPath.c_str(), flags, &code);
   if (za == nullptr) Fail(ZipErrorText(code) + " - " + archive);
   OpenZip open(za);
   for (const ArchiveSource& s : sources) AddSource(za, s);

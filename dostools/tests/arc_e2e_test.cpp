@@ -210,6 +210,18 @@ TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
   }
 }
 
+TEST(Pkarc, AnEmptyFileCountsAsAnEmptyArchive) {
+  REQUIRE_PEER("nomarch");
+  e2e::BoardTree tree;
+  tree.WriteFile('C', "BAG.ARC", "");
+  tree.WriteFile('C', "A.TXT", "a");
+  e2e::RunOptions o;
+  o.args = {"BAG.ARC", "A.TXT"};
+  const e2e::RunResult r = e2e::Run(tree, "pkarc", o);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectTestedOk(tree.PathOf('C', "BAG.ARC"), 1);
+}
+
 TEST(Pkarc, TheArchiveIsNotAddedToItself) {
   REQUIRE_PEER("nomarch");
   e2e::BoardTree tree;

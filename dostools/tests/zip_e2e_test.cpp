@@ -182,6 +182,20 @@ TEST(Pkzip, FailuresLeaveTheOldArchiveAsItWas) {
   }
 }
 
+TEST(Pkzip, AnEmptyFileCountsAsAnEmptyArchive) {
+  REQUIRE_PEER("unzip");
+  e2e::BoardTree tree;
+  tree.WriteFile('C', "BAG.ZIP", "");
+  tree.WriteFile('C', "A.TXT", "a");
+  e2e::RunOptions o;
+  o.args = {"BAG.ZIP", "A.TXT"};
+  const e2e::RunResult r = e2e::Run(tree, "pkzip", o);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string archive = tree.PathOf('C', "BAG.ZIP");
+  EXPECT_EQ(RunPeer({"unzip", "-t", archive}, "/").exitCode, 0);
+  EXPECT_EQ(Unzipped(archive, "A.TXT"), "a");
+}
+
 TEST(Pkzip, TheArchiveIsNotAddedToItself) {
   REQUIRE_PEER("unzip");
   e2e::BoardTree tree;
