@@ -113,9 +113,14 @@ void CopyFiles(const Command& c) {
     namesDirectory = r.exists && r.isDirectory;
   }
   const CopyTarget target = PlanCopyTarget(dest, namesDirectory);
-  // Several files into one file: DOS joins them.
+  // Several files into one file: DOS joins them. The target itself, when the
+  // pattern matches it, is left out, so a second run gives the same file.
   if (target.toFile && files.size() > 1) {
-    Concatenate(files, target.file, c.binary);
+    const dos::ResolvedPath r = Resolve(target.file);
+    std::vector<FoundFile> others;
+    for (const FoundFile& f : files)
+      if (!r.exists || !SameFile(f.linuxPath, r.linuxPath)) others.push_back(f);
+    Concatenate(others, target.file, c.binary);
     return;
   }
   for (const FoundFile& f : files) CopyOne(f, CopyTargetPath(target, f.name), c.text);
