@@ -283,6 +283,8 @@ TEST(Pkunzip, NoEntryWritesOutsideTheTargetDirectory) {
            {"sub/../../evil4.txt", "4"},
            {"C:\\evil5.txt", "5"},
            {"D:evil6.txt", "6"},
+           {"x/...", "7"},
+           {" ..", "8"},
            {"logs/", ""},
            {"GOOD.TXT", "good"}},
           true);
@@ -291,8 +293,8 @@ TEST(Pkunzip, NoEntryWritesOutsideTheTargetDirectory) {
   const e2e::RunResult r = e2e::Run(tree, "pkunzip", o);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")),
-            (std::vector<std::string>{"GOOD.TXT", "abs.txt", "evil1.txt", "evil2.txt", "evil4.txt",
-                                      "evil5.txt", "evil6.txt"}));
+            (std::vector<std::string>{" ..", "...", "GOOD.TXT", "abs.txt", "evil1.txt", "evil2.txt",
+                                      "evil4.txt", "evil5.txt", "evil6.txt"}));
   EXPECT_EQ(tree.ReadFile('C', "OUT/evil5.txt"), "5");
   EXPECT_EQ(ListDir(tree.Drive('C')), (std::vector<std::string>{"OUT", "evil.zip"}));
   EXPECT_EQ(ListDir(tree.Drive('D')), std::vector<std::string>{});
