@@ -51,6 +51,7 @@ constexpr std::uint8_t kClearToSendChanged = 0x01;
 
 // A device sample serves the register reads that follow it for this long.
 constexpr auto kSampleLife = std::chrono::microseconds(100);
+constexpr unsigned kReadsPerClockCheck = 16;
 // After this many line status polls in a row that found nothing new, the
 // next one waits up to kQuietWaitMs for input, room to send or a hang-up.
 constexpr unsigned kQuietPolls = 1000;
@@ -172,8 +173,8 @@ class Uart {
       }
     }
     if (hungUp_) {
-      txRoom_ = true;  // bytes still go out, to nobody
-      holding_ = false;
+      // Later bytes go to nobody; one the line had not taken stays stuck.
+      txRoom_ = !holding_;
       lines_ = 0;
     } else if (modemLines_) {
       lines_ = ReadModemLines();
@@ -187,7 +188,15 @@ class Uart {
   }
 
   void Refresh(bool wait) {
-    if (wait || !fresh_ || Clock::now() - sampledAt_ >= kSampleLife) Sample(wait);
+    if (wait || !fresh_) {
+      Sample(wait);
+      return;
+    }
+    // In a long run of polls that find nothing new, looking at the clock
+    // would cost more than the reads themselves.
+    if (quiet_ >= kReadsPerClockCheck && ++sinceClockCheck_ < kReadsPerClockCheck) return;
+    sinceClockCheck_ = 0;
+    if (Clock::now() - sampledAt_ >= kSampleLife) Sample(false);
   }
 
   void Receive() {
@@ -317,6 +326,7 @@ class Uart {
 
   bool fresh_ = false;
   Clock::time_point sampledAt_{};
+  unsigned sinceClockCheck_ = 0;
   bool txRoom_ = false;
   bool hungUp_ = false;
   std::uint8_t lines_ = 0;
