@@ -37,7 +37,8 @@ void InstallHandlers() {
   if (handlersInstalled) return;
   handlersInstalled = true;
   std::atexit(RestoreTerminals);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  // Ctrl-\ and a closed output pipe end a program as well.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     struct sigaction old {};
     ::sigaction(sig, nullptr, &old);
     // A signal the caller of the program chose to ignore (nohup) stays ignored.
@@ -58,6 +59,8 @@ class BlockSignals {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGQUIT);
+    sigaddset(&set, SIGPIPE);
     ::sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~BlockSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }

@@ -1,6 +1,6 @@
 // Terminals the layer switches out of their normal mode (the keyboard for a
 // key wait, the serial devices) are put back when the program ends: at exit
-// and on SIGINT, SIGTERM and SIGHUP.
+// and on SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE.
 #pragma once
 
 #include <termios.h>

@@ -154,7 +154,7 @@ TEST_F(OnekeyE2E, FunctionKeyOnTheLocalTerminalGivesZero) {
 }
 
 TEST_F(OnekeyE2E, LocalTerminalIsRestoredWhenASignalEndsTheWait) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     CallerSession s(tree, {.args = {"Wait"}, .local = Local::Terminal, .fakeTime = kFast});
     unsigned before = s.LocalModeFlags();
     ASSERT_TRUE(s.AwaitCaller("Wait "));
