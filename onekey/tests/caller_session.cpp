@@ -25,6 +25,7 @@ void MakeRaw(int fd) {
   termios mode{};
   if (tcgetattr(fd, &mode) != 0) return;
   cfmakeraw(&mode);
+  mode.c_cflag &= static_cast<tcflag_t>(~CLOCAL);
   tcsetattr(fd, TCSANOW, &mode);
 }
 
@@ -173,6 +174,17 @@ bool CallerSession::AwaitCaller(const std::string& text, int timeoutMs) {
     Pump(10);
   }
   return true;
+}
+
+bool CallerSession::AwaitLineOpened(int timeoutMs) {
+  double until = Seconds() + timeoutMs / 1000.0;
+  for (;;) {
+    // The program's mode keeps the line up whatever the modem lines do.
+    termios mode{};
+    if (tcgetattr(slave_, &mode) == 0 && (mode.c_cflag & CLOCAL)) return true;
+    if (Seconds() > until) return false;
+    Pump(5);
+  }
 }
 
 void CallerSession::CallerTypes(const std::string& bytes) {

@@ -43,6 +43,8 @@ class CallerSession {
   void Pump(int ms);
   // Pumps until the caller has received text (false after timeoutMs).
   bool AwaitCaller(const std::string& text, int timeoutMs = 20000);
+  // Pumps until the program has taken the line into its mode.
+  bool AwaitLineOpened(int timeoutMs = 20000);
   void CallerTypes(const std::string& bytes);
   void HangUp();
   void LocalTypes(const std::string& bytes);

@@ -190,7 +190,8 @@ TEST_F(OnekeyE2E, CallerHangsUpWhileTextIsSent) {
   // The line takes nothing, so the program is still at the first byte when
   // the caller goes: the rest of the text is shown on the console only.
   CallerSession s(tree, {.args = {"Hello", "there"}, .stopLineOutput = true});
-  s.Pump(1500);
+  ASSERT_TRUE(s.AwaitLineOpened());
+  s.Pump(300);
   s.HangUp();
   SessionResult r = s.Finish();
   EXPECT_EQ(r.exitCode, 202);
