@@ -89,34 +89,26 @@ int NextInSequence() {
   return Take();
 }
 
-int ScanCodeOfTilde(int param) {
-  switch (param) {
-    case 1: case 7: return 71;   // Home
-    case 2: return 82;           // Ins
-    case 3: return 83;           // Del
-    case 4: case 8: return 79;   // End
-    case 5: return 73;           // PgUp
-    case 6: return 81;           // PgDn
-    case 11: case 12: case 13: case 14: case 15: return 59 + (param - 11);  // F1..F5
-    case 17: case 18: case 19: case 20: case 21: return 64 + (param - 17);  // F6..F10
-    case 23: return 133;         // F11
-    case 24: return 134;         // F12
-    default: return 0;
-  }
-}
+// PC scan codes of the keys that terminals send as escape sequences.
+struct KeyCode {
+  int code;  // the number before "~", or the final byte
+  int scan;
+};
+constexpr KeyCode kTildeKeys[] = {
+    {1, 71},  {7, 71},  {2, 82},  {3, 83},  {4, 79},   {8, 79},   {5, 73},
+    {6, 81},  {11, 59}, {12, 60}, {13, 61}, {14, 62},  {15, 63},  {17, 64},
+    {18, 65}, {19, 66}, {20, 67}, {21, 68}, {23, 133}, {24, 134},
+};  // Home Ins Del End PgUp PgDn, F1..F12
+constexpr KeyCode kFinalKeys[] = {
+    {'A', 72}, {'B', 80}, {'C', 77}, {'D', 75}, {'H', 71}, {'F', 79},
+    {'P', 59}, {'Q', 60}, {'R', 61}, {'S', 62}, {'Z', 15},
+};  // arrows, Home, End, F1..F4, Shift-Tab
 
-int ScanCodeOfFinal(int final) {
-  switch (final) {
-    case 'A': return 72;  // Up
-    case 'B': return 80;  // Down
-    case 'C': return 77;  // Right
-    case 'D': return 75;  // Left
-    case 'H': return 71;  // Home
-    case 'F': return 79;  // End
-    case 'P': case 'Q': case 'R': case 'S': return 59 + (final - 'P');  // F1..F4
-    case 'Z': return 15;  // Shift-Tab
-    default: return 0;
-  }
+template <std::size_t N>
+int ScanCode(const KeyCode (&table)[N], int code) {
+  for (const KeyCode& k : table)
+    if (k.code == code) return k.scan;
+  return 0;
 }
 
 // The rest of a sequence after ESC and its introducer; returns the second code.
@@ -139,7 +131,8 @@ int ReadSequence(int introducer) {
       if (c == ';') firstParam = false;
       continue;
     }
-    if (c >= 0x40 && c <= 0x7E) return c == '~' ? ScanCodeOfTilde(param) : ScanCodeOfFinal(c);
+    if (c >= 0x40 && c <= 0x7E)
+      return c == '~' ? ScanCode(kTildeKeys, param) : ScanCode(kFinalKeys, c);
     return 0;  // not part of a sequence: dropped with it
   }
   return 0;

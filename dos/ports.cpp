@@ -72,14 +72,22 @@ class Uart {
   std::uint8_t In(int reg) {
     if (!Open()) return 0xFF;
     switch (reg) {
-      case kData: return ReadData();
-      case kInterruptEnable: return 0x00;  // polled: no interrupt is enabled
-      case kInterruptId: return 0x01;      // no interrupt pending
-      case kLineControl: return LineControl();
-      case kModemControl: return ModemControl();
-      case kLineStatus: return LineStatus();
-      case kModemStatus: return ModemStatus();
-      default: return scratch_;
+      case kData:
+        return ReadData();
+      case kInterruptEnable:
+        return 0x00;  // polled: no interrupt is enabled
+      case kInterruptId:
+        return 0x01;  // no interrupt pending
+      case kLineControl:
+        return LineControl();
+      case kModemControl:
+        return ModemControl();
+      case kLineStatus:
+        return LineStatus();
+      case kModemStatus:
+        return ModemStatus();
+      default:
+        return scratch_;
     }
   }
 
@@ -268,9 +276,9 @@ class Uart {
     bool wait = quiet_ >= kQuietPolls;
     if (wait) quiet_ = 0;
     Refresh(wait);
-    std::uint8_t value = static_cast<std::uint8_t>((dataReady_ ? kDataReady : 0) |
-                                                   (overrun_ ? kOverrun : 0) |
-                                                   (txRoom_ ? kTransmitterEmpty : 0));
+    std::uint8_t value =
+        static_cast<std::uint8_t>((dataReady_ ? kDataReady : 0) | (overrun_ ? kOverrun : 0) |
+                                  (txRoom_ ? kTransmitterEmpty : 0));
     overrun_ = false;
     if (value == lastLineStatus_ && !dataReady_) {
       ++quiet_;
@@ -299,10 +307,18 @@ class Uart {
     if (::tcgetattr(fd_, &mode) != 0) return 0x03;
     std::uint8_t value = 0;
     switch (mode.c_cflag & CSIZE) {
-      case CS5: value = 0x00; break;
-      case CS6: value = 0x01; break;
-      case CS7: value = 0x02; break;
-      default: value = 0x03; break;
+      case CS5:
+        value = 0x00;
+        break;
+      case CS6:
+        value = 0x01;
+        break;
+      case CS7:
+        value = 0x02;
+        break;
+      default:
+        value = 0x03;
+        break;
     }
     if (mode.c_cflag & CSTOPB) value |= 0x04;
     if (mode.c_cflag & PARENB) value |= (mode.c_cflag & PARODD) ? 0x08 : 0x18;
@@ -312,7 +328,8 @@ class Uart {
   std::uint8_t ModemControl() const {
     int bits = 0;
     if (!modemLines_ || ::ioctl(fd_, TIOCMGET, &bits) != 0) return 0x03;
-    return static_cast<std::uint8_t>(((bits & TIOCM_DTR) ? 0x01 : 0) | ((bits & TIOCM_RTS) ? 0x02 : 0));
+    return static_cast<std::uint8_t>(((bits & TIOCM_DTR) ? 0x01 : 0) |
+                                     ((bits & TIOCM_RTS) ? 0x02 : 0));
   }
 
   int number_;

@@ -21,9 +21,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
-#include <deque>
 #include <utility>
 #include <vector>
 

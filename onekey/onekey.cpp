@@ -71,10 +71,14 @@ std::string BuildPromptLine(const std::vector<std::string>& words) {
 Mode ModeOf(const std::string& promptLine) {
   if (promptLine.empty()) return Mode::PromptThenKey;
   switch (promptLine[0]) {
-    case '$': return Mode::TextOnly;
-    case '@': return Mode::FileOnly;
-    case '!': return Mode::FileThenKey;
-    default: return Mode::PromptThenKey;
+    case '$':
+      return Mode::TextOnly;
+    case '@':
+      return Mode::FileOnly;
+    case '!':
+      return Mode::FileThenKey;
+    default:
+      return Mode::PromptThenKey;
   }
 }
 

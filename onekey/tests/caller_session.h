@@ -20,9 +20,9 @@ struct SessionOptions {
   std::string localInput{};  // Pipe: written at the start, then the pipe is closed
   std::string fakeTime{};    // libfaketime's FAKETIME without "@"; empty: the real clock
   std::map<std::string, std::string> env{};  // added last; an empty value removes the variable
-  std::string callerEarly{};    // in the line before the program starts
-  bool stopLineOutput = false;  // the line takes no bytes (output stopped)
-  bool callerFloods = false;    // the caller sends 'z' all the time
+  std::string callerEarly{};                 // in the line before the program starts
+  bool stopLineOutput = false;               // the line takes no bytes (output stopped)
+  bool callerFloods = false;                 // the caller sends 'z' all the time
 };
 
 struct SessionResult {
@@ -68,6 +68,5 @@ class CallerSession {
   bool flood_ = false;
   double startedAt_ = 0;
 };
-
 
 }  // namespace onekey_e2e

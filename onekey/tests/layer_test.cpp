@@ -1,12 +1,11 @@
 // The DOS layer's serial ports over real devices and its keyboard over
 // pipes, files and terminals on standard input.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -225,11 +224,20 @@ TEST(Keyboard, EscapeSequencesAreExtendedKeys) {
     std::vector<int> keys;
   };
   const std::vector<Case> cases = {
-      {"\x1b[A", {0, 72}},       {"\x1b[B", {0, 80}},      {"\x1b[C", {0, 77}},
-      {"\x1b[D", {0, 75}},       {"\x1bOP", {0, 59}},      {"\x1b[15~", {0, 63}},
-      {"\x1b[24~", {0, 134}},    {"\x1b[1;5A", {0, 72}},   {"\x1b[[A", {0, 59}},
-      {"\x1b[200~", {0, 0}},     {"\x1b", {27}},           {"\x1bx", {27, 'x'}},
-      {std::string("\0", 1), {0, 3}}, {"\x1b[Aq", {0, 72, 'q'}},
+      {"\x1b[A", {0, 72}},
+      {"\x1b[B", {0, 80}},
+      {"\x1b[C", {0, 77}},
+      {"\x1b[D", {0, 75}},
+      {"\x1bOP", {0, 59}},
+      {"\x1b[15~", {0, 63}},
+      {"\x1b[24~", {0, 134}},
+      {"\x1b[1;5A", {0, 72}},
+      {"\x1b[[A", {0, 59}},
+      {"\x1b[200~", {0, 0}},
+      {"\x1b", {27}},
+      {"\x1bx", {27, 'x'}},
+      {std::string("\0", 1), {0, 3}},
+      {"\x1b[Aq", {0, 72, 'q'}},
   };
   for (const Case& c : cases) {
     int p[2];
@@ -243,7 +251,8 @@ TEST(Keyboard, EscapeSequencesAreExtendedKeys) {
 }
 
 TEST(Keyboard, RegularFileOnStandardInput) {
-  std::string path = std::filesystem::temp_directory_path() / ("onekey-keys-" + std::to_string(getpid()));
+  std::string path =
+      std::filesystem::temp_directory_path() / ("onekey-keys-" + std::to_string(getpid()));
   std::ofstream(path) << "k";
   int fd = open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);

@@ -1,9 +1,8 @@
 // The built onekey on a temporary board, with the caller on a
 // pseudo-terminal.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -115,8 +114,8 @@ TEST_F(OnekeyE2E, FileOnlyWithLineEndsAndBytesOfEveryKind) {
   CallerSession s(tree, {.args = {"@C:\\GT\\bull.txt"}});
   SessionResult r = s.Finish(20000);
   EXPECT_EQ(r.exitCode, 0);
-  const std::string text = "\n\r\n\r\n\rone\n\r\n\r\n\rtwo\n\r\n\r\n\r\n\rth\xE9\0ee"s + "\n\r\n\r\n\r" +
-                           std::string(250, 'L') + "\n\r\n\r\n\rlast";
+  const std::string text = "\n\r\n\r\n\rone\n\r\n\r\n\rtwo\n\r\n\r\n\r\n\rth\xE9\0ee"s +
+                           "\n\r\n\r\n\r" + std::string(250, 'L') + "\n\r\n\r\n\rlast";
   EXPECT_EQ(s.caller, text);
   EXPECT_EQ(s.out, "\n" + text);
 }
@@ -195,7 +194,8 @@ TEST_F(OnekeyE2E, CallerHangsUpWhileTextIsSent) {
   s.HangUp();
   SessionResult r = s.Finish();
   EXPECT_EQ(r.exitCode, 202);
-  EXPECT_EQ(s.out, "\n error -- port status changed\n\n\r\n\rHello there  error port timed out \n\n");
+  EXPECT_EQ(s.out,
+            "\n error -- port status changed\n\n\r\n\rHello there  error port timed out \n\n");
 }
 
 TEST_F(OnekeyE2E, LineThatTakesNoBytes) {
@@ -250,7 +250,8 @@ TEST_F(OnekeyE2E, ComPortOfGtCnfWithoutItsDevice) {
   std::string cnf = e2e::StandardGtCnf();
   cnf.replace(cnf.find("CM=1"), 4, "CM=2");
   tree.WriteFile('C', "GT\\gt.cnf", cnf);
-  CallerSession s(tree, {.args = {"Hi"}, .local = Local::Pipe, .localInput = "7", .fakeTime = kFast});
+  CallerSession s(tree,
+                  {.args = {"Hi"}, .local = Local::Pipe, .localInput = "7", .fakeTime = kFast});
   EXPECT_EQ(s.Finish().exitCode, '7');
   EXPECT_EQ(s.caller, "");  // COM1's line is not used
 }
@@ -262,8 +263,7 @@ TEST_F(OnekeyE2E, WaitingKeepsNoCoreBusyAndSeesTheKeyAtOnce) {
   auto typed = std::chrono::steady_clock::now();
   s.CallerTypes("k");
   ASSERT_TRUE(s.AwaitCaller("K\n\r\n\r"));
-  double latency =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
+  double latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
   SessionResult r = s.Finish();
   EXPECT_EQ(r.exitCode, 'K');
   EXPECT_GT(r.wallSeconds, 3);

@@ -81,9 +81,8 @@ class RunTest : public ::testing::Test {
     return s;
   }
   void CallerSends(std::uint8_t byte, long long atMs) {
-    ports.OnRead(kLsr, [this, atMs] {
-      return std::uint8_t(clock.Ms() >= atMs && !taken ? 0x61 : 0x60);
-    });
+    ports.OnRead(kLsr,
+                 [this, atMs] { return std::uint8_t(clock.Ms() >= atMs && !taken ? 0x61 : 0x60); });
     ports.OnRead(kData, [this, byte, atMs] {
       if (clock.Ms() < atMs) return std::uint8_t{0};
       taken = true;
@@ -185,7 +184,8 @@ TEST_F(RunTest, TextOnlyIsZeroEvenWhenThePortFails) {
 TEST_F(RunTest, PortFailureDuringThePromptGives202WithoutWaiting) {
   ports.OnWrite([this](std::uint16_t, std::uint8_t) { ports.Set(kMsr, 0x30); });
   EXPECT_EQ(RunWith({"Hi"}), 202);
-  EXPECT_EQ(console.output, "\n error -- port status changed\n\n\r\n\rHi  error port timed out \n\n");
+  EXPECT_EQ(console.output,
+            "\n error -- port status changed\n\n\r\n\rHi  error port timed out \n\n");
   EXPECT_EQ(console.statusQueries, 0);
 }
 
@@ -216,8 +216,7 @@ TEST_F(RunTest, FileLineEndsAndBytesOfEveryKind) {
   // CR-only, LF-only and CR LF ends, an 8-bit and a NUL byte, a line cut
   // at 250 characters, a Ctrl-Z ending the text.
   std::string longLine(300, 'L');
-  drives.Write('C', "T.TXT",
-               "one\rtwo\nth\xE9\0ee\r\n"s + longLine + "\nlast\x1Azzz");
+  drives.Write('C', "T.TXT", "one\rtwo\nth\xE9\0ee\r\n"s + longLine + "\nlast\x1Azzz");
   EXPECT_EQ(RunWith({"@t.txt"}), 0);
   const std::string expected = "\n\r\n\r\n\rone\n\r\n\r\n\rtwo\n\r\n\r\n\rth\xE9\0ee"s +
                                "\n\r\n\r\n\r" + std::string(250, 'L') + "\n\r\n\r\n\rlast";

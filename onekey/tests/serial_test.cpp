@@ -193,8 +193,7 @@ TEST_F(SerialTest, HangUpWhileTextIsSent) {
   });
   ComSendText("hello");
   EXPECT_EQ(Sent(), "\n\r\n\rhe");
-  EXPECT_EQ(console.output,
-            "\n\r\n\rh error -- port status changed\nello error port timed out \n");
+  EXPECT_EQ(console.output, "\n\r\n\rh error -- port status changed\nello error port timed out \n");
   EXPECT_FALSE(ComActive());
 }
 
@@ -211,8 +210,8 @@ TEST_F(SerialTest, WaitReturnsTheCallersKeyUpperCasedAndEchoesIt) {
     std::uint8_t byte;
     int key;
   };
-  for (Case c : {Case{'y', 'Y'}, Case{'Y', 'Y'}, Case{'z', 'Z'}, Case{'{', '{'},
-                 Case{'`', '`'}, Case{'1', '1'}, Case{0xE9, 0xE9}, Case{0x00, 0}}) {
+  for (Case c : {Case{'y', 'Y'}, Case{'Y', 'Y'}, Case{'z', 'Z'}, Case{'{', '{'}, Case{'`', '`'},
+                 Case{'1', '1'}, Case{0xE9, 0xE9}, Case{0x00, 0}}) {
     ResetSerial();
     ports.writes.clear();
     console.output.clear();
