@@ -1,5 +1,7 @@
 #include "dos/main.h"
 
+#include <csignal>
+
 #include "dos/clock.h"
 #include "dos/console.h"
 #include "dos/error.h"
@@ -8,6 +10,9 @@ namespace dos {
 
 int GuardedMain(const std::function<int()>& body) {
   int code = 0;
+  // A closed standard output must not kill a program half way through its
+  // files; console text that cannot be written is lost instead.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     YearShift();
     code = body();

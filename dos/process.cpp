@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "dos/console.h"
 #include "dos/drives.h"
@@ -128,6 +129,7 @@ int RunChild(const std::string& linuxProgram, std::string_view commandTail) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    std::signal(SIGPIPE, SIG_DFL);
     execve(linuxProgram.c_str(), argv.data(), environ);
     _exit(127);
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "dos/clock.h"
@@ -47,6 +49,30 @@ TEST(GuardedMain, BadYearShiftStopsBeforeTheProgram) {
   EXPECT_FALSE(ran);
   EXPECT_EQ(code, 3);
   EXPECT_NE(con.output.find("DOS_YEAR_SHIFT"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuardedMain, AClosedConsoleDoesNotStopTheProgram) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  int saved = dup(1);
+  dup2(fds[1], 1);
+  close(fds[1]);
+  bool finished = false;
+  int code = dos::GuardedMain([&] {
+    dos::WriteLn("nobody reads this");
+    dos::FlushConsole();
+    finished = true;
+    return 0;
+  });
+  dup2(saved, 1);
+  close(saved);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace
