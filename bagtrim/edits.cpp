@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kTypedCapacity = 250;
 constexpr std::size_t kShownListLine = 80;
+// Any number of blanks may stand before a day number.
+constexpr std::size_t kDayAnswerCapacity = 65535;
 // Adds stop one short of the 3000 a load accepts.
 constexpr std::int16_t kAddLimit = 2999;
 
@@ -57,13 +59,6 @@ void MarkEvery(Rule rule) {
     if (!Deleted(t.entries(i)) && rule(t.entries(i))) MarkDeleted(i);
 }
 
-// A day number typed by the sysop: a whole signed 16-bit number.
-std::int16_t ReadDayAnswer(const char* place) {
-  const long v = dos::ReadWholeNumber(place);
-  if (v < INT16_MIN || v > INT16_MAX) dos::RuntimeError(dos::kRangeError, place);
-  return static_cast<std::int16_t>(v);
-}
-
 struct NetNode {
   std::int16_t net;
   std::int16_t node;
@@ -72,15 +67,35 @@ NetNode SplitKey(std::int32_t key) {
   return {static_cast<std::int16_t>(key / 1000), static_cast<std::int16_t>(key % 1000)};
 }
 
-// The list lines shown before a single delete or an add.
-struct ListTexts {
-  std::string node, echo;
+// The board and the echo of a single delete or an add, each asked until valid.
+struct Target {
+  std::int32_t key;
+  std::int32_t echo;
 };
-ListTexts ListTextsFor(std::int32_t key, std::int32_t echo) {
-  ListTexts r{host::FindNodelistLine(key), host::FindEcholistLine(echo)};
-  if (r.node.empty()) r.node = "net/node not found in nodelist ";
-  if (r.echo.empty()) r.echo = "echo not found in echolist ";
-  return r;
+Target AskTarget(const char* netNodeQuestion, const char* echoQuestion) {
+  dos::WriteLn();
+  dos::Write(netNodeQuestion);
+  const std::int32_t key = host::AskNetNode();
+  dos::WriteLn();
+  dos::Write(echoQuestion);
+  return {key, host::AskEchoNumber()};
+}
+
+// The echo's and the board's list lines around the change, before the guard.
+void ShowTarget(const Target& t, const char* heading, const char* toBoard) {
+  std::string node = host::FindNodelistLine(t.key);
+  std::string echo = host::FindEcholistLine(t.echo);
+  if (node.empty()) node = "net/node not found in nodelist ";
+  if (echo.empty()) echo = "echo not found in echolist ";
+  dos::WriteLn();
+  dos::WriteLn(heading);
+  dos::WriteLn();
+  dos::WriteLn(echo);
+  dos::WriteLn();
+  dos::WriteLn(toBoard);
+  dos::WriteLn();
+  dos::WriteLn(node);
+  dos::WriteLn();
 }
 
 // (a.group, a.index) compared with (b.group, b.index), group first.
@@ -95,6 +110,29 @@ std::string SqueezeUpper(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) > 32 && r.size() < kTypedCapacity) r += dos::UpCase(c);
   return r;
+}
+
+std::int16_t ReadDayAnswer(const char* place) {
+  const std::string line = dos::ReadLn(kDayAnswerCapacity);
+  dos::StopIfInputEnded(place);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t i = 0;
+  while (i < line.size() && blank(line[i])) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  const std::size_t digits = i;
+  long long v = 0;
+  while (i < line.size() && dos::IsDigit(line[i])) {
+    v = v * 10 + (line[i] - '0');
+    if (v > INT32_MAX) dos::RuntimeError(dos::kInvalidNumber, place);
+    ++i;
+  }
+  // The number is one word; what follows its blank is not read.
+  if (i == digits || (i < line.size() && !blank(line[i])))
+    dos::RuntimeError(dos::kInvalidNumber, place);
+  if (negative) v = -v;
+  if (v < INT16_MIN || v > INT16_MAX) dos::RuntimeError(dos::kRangeError, place);
+  return static_cast<std::int16_t>(v);
 }
 
 void DeleteForNetNode() {
@@ -180,54 +218,26 @@ void DeleteOlderThan() {
 }
 
 void DeleteOneEntry() {
-  dos::WriteLn();
-  dos::Write(" which net/node to delete from -- ");
-  const std::int32_t key = host::AskNetNode();
-  dos::WriteLn();
-  dos::Write(" which echo to delete -- ");
-  const std::int32_t echo = host::AskEchoNumber();
-  dos::WriteLn();
-  dos::WriteLn(" delete : ");
-  dos::WriteLn();
-  const ListTexts texts = ListTextsFor(key, echo);
-  dos::WriteLn(texts.echo);
-  dos::WriteLn();
-  dos::WriteLn(" from the bag you send to : ");
-  dos::WriteLn();
-  dos::WriteLn(texts.node);
-  dos::WriteLn();
+  const Target t = AskTarget(" which net/node to delete from -- ", " which echo to delete -- ");
+  ShowTarget(t, " delete : ", " from the bag you send to : ");
   if (!ConfirmContinue()) return;
-  const NetNode nn = SplitKey(key);
+  const NetNode nn = SplitKey(t.key);
   MarkEvery([&](const host::ConsolidationEntry& e) {
-    return e.net == nn.net && e.node == nn.node && e.echoGroup == echo / 1000 &&
-           e.echoIndex == echo % 1000;
+    return e.net == nn.net && e.node == nn.node && e.echoGroup == t.echo / 1000 &&
+           e.echoIndex == t.echo % 1000;
   });
 }
 
 void AddEcho() {
-  dos::WriteLn();
-  dos::Write(" which net/node to add to -- ");
-  const std::int32_t key = host::AskNetNode();
-  dos::WriteLn();
-  dos::Write(" which echo to add -- ");
-  const std::int32_t echo = host::AskEchoNumber();
+  const Target t = AskTarget(" which net/node to add to -- ", " which echo to add -- ");
   dos::WriteLn();
   dos::Write(" What echo day do you want to start from ? ");
   const std::int16_t day = ReadDayAnswer("AddEcho");
-  dos::WriteLn();
-  dos::WriteLn(" Add : ");
-  dos::WriteLn();
-  const ListTexts texts = ListTextsFor(key, echo);
-  dos::WriteLn(texts.echo);
-  dos::WriteLn();
-  dos::WriteLn(" To the bag you send to : ");
-  dos::WriteLn();
-  dos::WriteLn(texts.node);
-  dos::WriteLn();
+  ShowTarget(t, " Add : ", " To the bag you send to : ");
   if (!ConfirmContinue()) return;
-  const NetNode nn = SplitKey(key);
-  InsertEntry({nn.net, nn.node, static_cast<std::int16_t>(echo / 1000),
-               static_cast<std::int16_t>(echo % 1000), day});
+  const NetNode nn = SplitKey(t.key);
+  InsertEntry({nn.net, nn.node, static_cast<std::int16_t>(t.echo / 1000),
+               static_cast<std::int16_t>(t.echo % 1000), day});
 }
 
 AddResult InsertEntry(const host::ConsolidationEntry& n) {

@@ -12,6 +12,10 @@ namespace bagtrim {
 
 // Characters above code 32 only, upper-cased, at most 250.
 std::string SqueezeUpper(std::string_view text);
+// The answer to a day question: a whole number (16-bit signed) ended by a
+// blank or the line end, the rest of the line discarded. Run-time error 106
+// when there is none, 201 outside -32768..32767, 100 at end of input.
+std::int16_t ReadDayAnswer(const char* place);
 
 void DeleteForNetNode();             // 5
 void DeleteForEcho();                // 6

@@ -342,6 +342,18 @@ TEST_F(Bagtrim, BadDayAnswersStopWithTheFileUnchanged) {
   }
 }
 
+// A note typed after a day number is not read.
+TEST_F(Bagtrim, DayAnswersTakeTheNumberAndDropTheRestOfTheLine) {
+  WriteCtl(Entry(1, 1, 1, 1, 8383) + Entry(1, 1, 1, 2, 8384));
+  const e2e::RunResult r =
+      RunWith("9\ny\n8384 keeps today\ny\n11\n2/2\n3/3\n-5\tdays\ny\n1\n", "2009-12-16 10:00:00");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find(" what is the oldest echo day number to keep ? \n"
+                       " all echos that have not had activity in them for 0 will \n"),
+            std::string::npos);
+  EXPECT_EQ(Ctl(), Entry(1, 1, 1, 2, 8384) + Entry(2, 2, 3, 3, -5));
+}
+
 TEST_F(Bagtrim, DeleteOneEntry) {
   WriteCtl(kSmall);
   tree_.WriteFile('C', "GT\\nodelist.bbs", kNodelist);

@@ -1,36 +1,18 @@
-// bagtrim's menu reading, ordered insertion and listing pauses.
+// bagtrim's menu and day answers, ordered insertion and listing pauses.
 #include "bagtrim/bagtrim.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "bagtrim/edits.h"
 #include "bagtrim/listings.h"
-#include "dos/console.h"
+#include "dos/error.h"
+#include "dos/testing/fakes.h"
 #include "hostlib/consolidation.h"
 
 namespace {
-
-class ScriptedConsole : public dos::Console {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string& line) override {
-    ++reads;
-    if (input.empty()) return false;
-    line = input.front();
-    input.pop_front();
-    return true;
-  }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 26; }
-  std::deque<std::string> input;
-  std::string out;
-  int reads = 0;
-};
 
 TEST(MenuChoiceTest, ComputedFromCharacterCodes) {
   struct Case {
@@ -44,13 +26,53 @@ TEST(MenuChoiceTest, ComputedFromCharacterCodes) {
   for (const Case& c : cases) EXPECT_EQ(bagtrim::MenuChoice(c.answer), c.choice) << c.answer;
 }
 
+// A day answer is one word and the rest of its line is dropped; a word that
+// is no number stops the run before anything is deleted or added.
+TEST(DayAnswerTest, OneWholeNumberThenTheRestOfTheLineDiscarded) {
+  struct Case {
+    std::string input;
+    int value;  // the day, or the run-time error's number
+    bool stops;
+  };
+  const Case cases[] = {
+      {"8384\n", 8384, false},
+      {"  -12  \n", -12, false},
+      {"+7\n", 7, false},
+      {"\t9999\n", 9999, false},
+      {"8384 the day before yesterday\n", 8384, false},
+      {"10\tdays\n", 10, false},
+      {"32767\n", 32767, false},
+      {"-32768\n", -32768, false},
+      {"1300O\n", 106, true},
+      {"12/5\n", 106, true},
+      {"abc\n", 106, true},
+      {"\n", 106, true},
+      {"   \n", 106, true},
+      {"- 5\n", 106, true},
+      {"99999999999\n", 106, true},
+      {"32768\n", 201, true},
+      {"-32769 x\n", 201, true},
+      {"", 100, true},
+  };
+  for (const Case& c : cases) {
+    dos::testing::FakeConsole console(c.input);
+    int got = 0;
+    bool stopped = false;
+    try {
+      got = bagtrim::ReadDayAnswer("AddEcho");
+    } catch (const dos::RunError& e) {
+      stopped = true;
+      got = e.code();
+      EXPECT_EQ(e.Report(), "Runtime error " + std::to_string(e.code()) + " at AddEcho.");
+    }
+    EXPECT_EQ(stopped, c.stops) << c.input;
+    EXPECT_EQ(got, c.value) << c.input;
+  }
+}
+
 class TableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dos::SetConsole(&console_);
-    host::InitConsolidationTable();
-  }
-  void TearDown() override { dos::SetConsole(nullptr); }
+  void SetUp() override { host::InitConsolidationTable(); }
   static void Fill(const std::vector<host::ConsolidationEntry>& es) {
     host::ConsolidationTable& t = host::Consolidation();
     t.count = 0;
@@ -62,7 +84,7 @@ class TableTest : public ::testing::Test {
     for (std::int16_t i = 1; i <= t.count; ++i) r.push_back(host::EntryDisplayText(t.entries(i)));
     return r;
   }
-  ScriptedConsole console_;
+  dos::testing::FakeConsole console_;
 };
 
 TEST_F(TableTest, InsertKeepsTheFileOrder) {
@@ -107,13 +129,13 @@ TEST_F(TableTest, InsertKeepsTheFileOrder) {
     EXPECT_EQ(bagtrim::InsertEntry(c.added), bagtrim::AddResult::Added) << c.name;
     EXPECT_EQ(Keys(), c.after) << c.name;
   }
-  EXPECT_EQ(console_.out, "");
+  EXPECT_EQ(console_.output, "");
 }
 
 TEST_F(TableTest, DuplicateRefusedButDeletedCopyIsNot) {
   Fill({{1, 1, 1, 1, 40}});
   EXPECT_EQ(bagtrim::InsertEntry({1, 1, 1, 1, 99}), bagtrim::AddResult::Duplicate);
-  EXPECT_EQ(console_.out, "\n Not added --- it is currently in file \n\n");
+  EXPECT_EQ(console_.output, "\n Not added --- it is currently in file \n\n");
   EXPECT_EQ(Keys(), std::vector<std::string>{"001/001<-E01/001 on   40"});
 
   host::Consolidation().entries(1).node = host::kDeletedNode;
@@ -129,7 +151,7 @@ TEST_F(TableTest, FullAt2999EntriesDeletedOnesIncluded) {
   EXPECT_EQ(bagtrim::InsertEntry({2, 2, 2, 2, 2}), bagtrim::AddResult::Added);
   EXPECT_EQ(host::Consolidation().count, 2999);
   EXPECT_EQ(bagtrim::InsertEntry({2, 2, 2, 3, 2}), bagtrim::AddResult::Full);
-  EXPECT_EQ(console_.out, " your control file is full, no more can be added to it \n");
+  EXPECT_EQ(console_.output, " your control file is full, no more can be added to it \n");
   EXPECT_EQ(host::Consolidation().count, 2999);
 }
 
@@ -144,11 +166,11 @@ TEST_F(TableTest, ListingPauses) {
     std::vector<host::ConsolidationEntry> es;
     for (int i = 0; i < c.entries; ++i) es.push_back({1, 1, 1, static_cast<std::int16_t>(i), 0});
     Fill(es);
-    console_.out.clear();
+    console_.output.clear();
     bagtrim::ListEntries([](const host::ConsolidationEntry&) { return true; });
     int found = 0;
-    for (auto p = console_.out.find(pause); p != std::string::npos;
-         p = console_.out.find(pause, p + 1))
+    for (auto p = console_.output.find(pause); p != std::string::npos;
+         p = console_.output.find(pause, p + 1))
       ++found;
     EXPECT_EQ(found, c.pauses) << c.entries;
   }
@@ -158,7 +180,7 @@ TEST_F(TableTest, ListingLayoutThreeToALine) {
   Fill({{1, 1, 1, 1, 1}, {1, 1, 1, 2, 2}, {1, 9999, 1, 3, 3}, {1, 1, 1, 4, 4}, {1, 1, 1, 5, 5}});
   bagtrim::ListEntries(
       [](const host::ConsolidationEntry& e) { return e.node != host::kDeletedNode; });
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             "001/001<-E01/001 on    1   001/001<-E01/002 on    2   001/001<-E01/004 on    4\n"
             "001/001<-E01/005 on    5   \n");
 }
