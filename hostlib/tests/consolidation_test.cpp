@@ -3,32 +3,16 @@
 #include "hostlib/consolidation.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
-#include "dos/console.h"
-#include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/testing/fakes.h"
 #include "hostlib/hostconfig.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-class CapturedConsole : public dos::Console {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 26; }
-  std::string out;
-};
 
 std::string Entry(int net, int node, int group, int index, int day) {
   std::string s;
@@ -43,34 +27,18 @@ std::string Entry(int net, int node, int group, int index, int day) {
 class ConsolidationFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("consol_test_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "mailout");
-    ::setenv("DOS_DRIVE_C", root_.c_str(), 1);
-    dos::ResetDrives();
-    dos::SetConsole(&console_);
+    drives_.MakeDir('C', "mailout");
     host::ResetHostConfig();
     host::Host().gtPath = "C:\\GT\\";
     host::InitConsolidationTable();
     host::Consolidation().consolidationPath = "C:\\mailout\\gconsol.ctl";
     host::Consolidation().backupPath = "C:\\gt_e_dir.all\\lnkhold\\gconsol.bbk";
   }
-  void TearDown() override {
-    dos::SetConsole(nullptr);
-    ::unsetenv("DOS_DRIVE_C");
-    dos::ResetDrives();
-    fs::remove_all(root_);
-  }
-  void WriteCtl(const std::string& bytes) { WriteAt(root_ / "mailout" / "gconsol.ctl", bytes); }
-  std::string ReadCtl() { return ReadAt(root_ / "mailout" / "gconsol.ctl"); }
-  static void WriteAt(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  static std::string ReadAt(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+  void WriteCtl(const std::string& bytes) { drives_.Write('C', kCtl, bytes); }
+  std::string ReadCtl() { return drives_.Read('C', kCtl); }
+  std::size_t FilesInMailout() {
+    const std::filesystem::directory_iterator dir(drives_.Path('C', "mailout"));
+    return static_cast<std::size_t>(std::distance(dir, std::filesystem::directory_iterator()));
   }
   // The halt's exit code, or -1 when the call returned.
   template <typename F>
@@ -83,8 +51,10 @@ class ConsolidationFile : public ::testing::Test {
     return -1;
   }
 
-  fs::path root_;
-  CapturedConsole console_;
+  static constexpr const char* kCtl = "mailout/gconsol.ctl";
+  static constexpr const char* kBackup = "gt_e_dir.all/lnkhold/gconsol.bbk";
+  dos::testing::ScratchDrives drives_;
+  dos::testing::FakeConsole console_;
 };
 
 TEST(ConsolidationEntryTest, EncodesFiveLittleEndianWords) {
@@ -153,7 +123,7 @@ TEST_F(ConsolidationFile, LoadsWholeEntriesInFileOrder) {
   EXPECT_EQ(t.entries(1).echoDay, 100);
   EXPECT_EQ(t.entries(2).net, -1);
   EXPECT_EQ(t.entries(2).echoDay, -5);
-  EXPECT_EQ(console_.out, "");
+  EXPECT_EQ(console_.output, "");
 }
 
 TEST_F(ConsolidationFile, EmptyAndShortFilesLoadNothing) {
@@ -167,7 +137,7 @@ TEST_F(ConsolidationFile, EmptyAndShortFilesLoadNothing) {
 
 TEST_F(ConsolidationFile, MissingFileHalts) {
   EXPECT_EQ(HaltCode([] { host::LoadConsolidation(); }), 1);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             " sorry, but I can not find a gconsol.ctl on this dirve \n"
             " either you are not setup properly, or gconsol is \n"
             " missing from the \\mailout directory \n"
@@ -186,7 +156,7 @@ TEST_F(ConsolidationFile, ThreeThousandLoadAndOneMoreHalts) {
   bytes += Entry(999, 9, 1, 1, 1);
   WriteCtl(bytes);
   EXPECT_EQ(HaltCode([] { host::LoadConsolidation(); }), 1);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             " your gconsole.ctl file has more than 3000 entries in it \n"
             " this is more than this program or sackmkr can cope with \n"
             " program halted \n");
@@ -203,7 +173,7 @@ TEST_F(ConsolidationFile, SaveLeavesOutDeletedEntriesAndTrailingBytes) {
   EXPECT_EQ(host::Consolidation().count, 3);
   EXPECT_EQ(host::Consolidation().entries(2).node, host::kDeletedNode);
   // No temporary file is left beside it.
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "mailout"), fs::directory_iterator()), 1);
+  EXPECT_EQ(FilesInMailout(), 1u);
 }
 
 TEST_F(ConsolidationFile, SaveOfAllDeletedWritesEmptyFile) {
@@ -212,7 +182,7 @@ TEST_F(ConsolidationFile, SaveOfAllDeletedWritesEmptyFile) {
   host::Consolidation().entries(1).node = host::kDeletedNode;
   host::Consolidation().entries(2).node = host::kDeletedNode;
   host::SaveConsolidation();
-  EXPECT_TRUE(fs::exists(root_ / "mailout" / "gconsol.ctl"));
+  EXPECT_TRUE(drives_.Exists('C', kCtl));
   EXPECT_EQ(ReadCtl(), "");
 }
 
@@ -230,20 +200,17 @@ TEST_F(ConsolidationFile, BackupCreatesItsDirectoriesAndKeepsMarkedEntries) {
   host::LoadConsolidation();
   host::Consolidation().entries(2).node = host::kDeletedNode;
   host::SaveConsolidationBackup();
-  const fs::path bbk = root_ / "gt_e_dir.all" / "lnkhold" / "gconsol.bbk";
-  EXPECT_EQ(ReadAt(bbk), Entry(1, 1, 1, 1, 1) + Entry(1, 9999, 1, 1, 2));
+  EXPECT_EQ(drives_.Read('C', kBackup), Entry(1, 1, 1, 1, 1) + Entry(1, 9999, 1, 1, 2));
   // A second save finds the directories in place.
   host::Consolidation().count = 1;
   host::SaveConsolidationBackup();
-  EXPECT_EQ(ReadAt(bbk), Entry(1, 1, 1, 1, 1));
+  EXPECT_EQ(drives_.Read('C', kBackup), Entry(1, 1, 1, 1, 1));
 }
 
 TEST_F(ConsolidationFile, BackupLoadsIntoSpareOnly) {
   WriteCtl(Entry(1, 1, 1, 1, 1));
   host::LoadConsolidation();
-  fs::create_directories(root_ / "gt_e_dir.all" / "lnkhold");
-  WriteAt(root_ / "gt_e_dir.all" / "lnkhold" / "gconsol.bbk",
-          Entry(5, 5, 5, 5, 5) + Entry(6, 6, 6, 6, 6) + "\x01");
+  drives_.Write('C', kBackup, Entry(5, 5, 5, 5, 5) + Entry(6, 6, 6, 6, 6) + "\x01");
   EXPECT_EQ(host::LoadConsolidationBackup(), 2);
   const host::ConsolidationTable& t = host::Consolidation();
   EXPECT_EQ(t.count, 1);
@@ -254,7 +221,7 @@ TEST_F(ConsolidationFile, BackupLoadsIntoSpareOnly) {
 
 TEST_F(ConsolidationFile, MissingBackupHalts) {
   EXPECT_EQ(HaltCode([] { host::LoadConsolidationBackup(); }), 1);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             "  ---- can not find C:\\gt_e_dir.all\\lnkhold\\gconsol.bbk ---- \n"
             " sorry, but I can not find a backup gconsol.ctl on this dirve \n"
             " either you are not on your netmail drive, or gconsol is \n"
@@ -264,10 +231,9 @@ TEST_F(ConsolidationFile, MissingBackupHalts) {
 }
 
 TEST_F(ConsolidationFile, OversizedBackupHalts) {
-  fs::create_directories(root_ / "gt_e_dir.all" / "lnkhold");
-  WriteAt(root_ / "gt_e_dir.all" / "lnkhold" / "gconsol.bbk", std::string(30010, '\0'));
+  drives_.Write('C', kBackup, std::string(30010, '\0'));
   EXPECT_EQ(HaltCode([] { host::LoadConsolidationBackup(); }), 1);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             " your gconsole.ctl file has more than 3000 entries in it \n"
             " this is more than this program or sackmkr can cope with \n"
             " program halted \n");

@@ -2,38 +2,14 @@
 #include "hostlib/lists.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <deque>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "dos/console.h"
-#include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/testing/fakes.h"
 #include "hostlib/hostconfig.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-class ScriptedConsole : public dos::Console {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string& line) override {
-    if (input.empty()) return false;
-    line = input.front();
-    input.pop_front();
-    return true;
-  }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 26; }
-  std::deque<std::string> input;
-  std::string out;
-};
 
 TEST(NetNodeAnswerTest, AcceptsTheHostsForms) {
   struct Case {
@@ -64,6 +40,11 @@ TEST(NetNodeAnswerTest, AcceptsTheHostsForms) {
       {"1000/1", -1},
       {"5/1000", -1},
       {"99999999999999999999999/1", -1},
+      // Too large to be a number: never wrapped into range (65548 is 12 in
+      // 16 bits, 4294967308 is 12 in 32).
+      {"65548/45", -1},
+      {"12/65581", -1},
+      {"4294967308/45", -1},
       {"/12/45", -1},
       {"ab/cd", -1},
       {"-1/5", -1},
@@ -97,42 +78,35 @@ TEST(SearchKeyTest, PaddedToThreeAndTwoDigits) {
   EXPECT_EQ(host::EchoSearchKey(99999), "E99/999");
 }
 
-class AskTest : public ::testing::Test {
- protected:
-  void SetUp() override { dos::SetConsole(&console_); }
-  void TearDown() override { dos::SetConsole(nullptr); }
-  ScriptedConsole console_;
-};
-
-TEST_F(AskTest, NetNodeAsksUntilValid) {
-  console_.input = {"", "12//45", " 12 / 45 "};
+TEST(AskTest, NetNodeAsksUntilValid) {
+  dos::testing::FakeConsole console("\n12//45\n 12 / 45 \n");
   EXPECT_EQ(host::AskNetNode(), 12045);
   const std::string sorry = "\n sorry, but that is not a valid net/node number \n\n";
-  EXPECT_EQ(console_.out, " Net/node number = ? " + sorry + " Net/node number = ? " + sorry +
-                              " Net/node number = ? ");
+  EXPECT_EQ(console.output, " Net/node number = ? " + sorry + " Net/node number = ? " + sorry +
+                                " Net/node number = ? ");
 }
 
-TEST_F(AskTest, EchoAsksUntilValid) {
-  console_.input = {"E100/1", "e1/2"};
+TEST(AskTest, EchoAsksUntilValid) {
+  dos::testing::FakeConsole console("E100/1\ne1/2\n");
   EXPECT_EQ(host::AskEchoNumber(), 1002);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console.output,
             " E number = ? \n sorry, but that is not a valid echo number \n\n E number = ? ");
 }
 
-TEST_F(AskTest, LongAnswerIsCutToOneHundredCharacters) {
+TEST(AskTest, LongAnswerIsCutToOneHundredCharacters) {
   // The node's digits lie beyond the hundredth character and are lost.
-  console_.input = {"12/" + std::string(97, ' ') + "45", "1/2"};
+  dos::testing::FakeConsole console("12/" + std::string(97, ' ') + "45\n1/2\n");
   EXPECT_EQ(host::AskNetNode(), 1002);
 }
 
-TEST_F(AskTest, EndOfInputStopsWithRuntimeError100) {
+TEST(AskTest, EndOfInputStopsWithRuntimeError100) {
   struct Case {
-    std::deque<std::string> input;
+    std::string input;
     bool echo;
   };
-  const Case cases[] = {{{}, false}, {{"nonsense"}, false}, {{}, true}, {{"E1"}, true}};
+  const Case cases[] = {{"", false}, {"nonsense\n", false}, {"", true}, {"E1", true}};
   for (const Case& c : cases) {
-    console_.input = c.input;
+    dos::testing::FakeConsole console(c.input);
     try {
       if (c.echo)
         host::AskEchoNumber();
@@ -150,25 +124,14 @@ TEST_F(AskTest, EndOfInputStopsWithRuntimeError100) {
 class ListFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("lists_test_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "GT");
-    ::setenv("DOS_DRIVE_C", root_.c_str(), 1);
-    dos::ResetDrives();
+    drives_.MakeDir('C', "GT");
     host::ResetHostConfig();
     host::Host().gtPath = "C:\\GT\\";
   }
-  void TearDown() override {
-    ::unsetenv("DOS_DRIVE_C");
-    dos::ResetDrives();
-    fs::remove_all(root_);
-  }
   void WriteList(const char* name, const std::string& bytes) {
-    std::ofstream(root_ / "GT" / name, std::ios::binary) << bytes;
+    drives_.Write('C', std::string("GT/") + name, bytes);
   }
-  fs::path root_;
+  dos::testing::ScratchDrives drives_;
 };
 
 // A nodelist.bbs line: address, padding to column 61, the sysop from 62.
@@ -242,7 +205,7 @@ TEST_F(ListFiles, EchoLookup) {
 
 // A list that is found but cannot be read stops the run; it is no "not listed".
 TEST_F(ListFiles, UnreadableListIsARuntimeError) {
-  fs::create_directories(root_ / "GT" / "nodelist.bbs");
+  drives_.MakeDir('C', "GT/nodelist.bbs");
   try {
     host::LookupNodeSysop(12045);
     ADD_FAILURE() << "returned";
