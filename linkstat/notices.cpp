@@ -80,9 +80,14 @@ void DescribeEchoChange(LinkRun& run, const Notice& n) {
 
 // Later pending notices of each board, in list order, so that gathering a
 // board's changes into its one message does not rescan the whole list.
-using BoardNotices = std::unordered_map<std::int32_t, std::vector<std::int16_t>>;
+// Keyed by net and node as stored: a damaged file's 000/1000 is not 001/000.
+using BoardNotices = std::unordered_map<std::uint32_t, std::vector<std::int16_t>>;
 
-std::int32_t BoardKey(const host::ConsolidationEntry& e) { return host::NetNodeKey(e.net, e.node); }
+std::uint32_t BoardKey(std::int16_t net, std::int16_t node) {
+  return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(net)) << 16) |
+         static_cast<std::uint16_t>(node);
+}
+std::uint32_t BoardKey(const host::ConsolidationEntry& e) { return BoardKey(e.net, e.node); }
 
 void SendNoticeMessage(LinkRun& run, NoticeList& notices, const BoardNotices& boards,
                        std::int16_t i) {
@@ -102,7 +107,7 @@ void SendNoticeMessage(LinkRun& run, NoticeList& notices, const BoardNotices& bo
                            "been made in the g-bag you get from this board.", "   "})
     host::MessageText(line);
   DescribeEchoChange(run, sent);
-  for (std::int16_t k : boards.at(host::NetNodeKey(net, node))) {
+  for (std::int16_t k : boards.at(BoardKey(net, node))) {
     if (k <= i) continue;
     Notice& later = notices.list(k);
     if (later.entry == 0) continue;
@@ -116,6 +121,18 @@ void SendNoticeMessage(LinkRun& run, NoticeList& notices, const BoardNotices& bo
   host::MessageText("    " + std::string(BannerText));
   host::MessageText("  ");
   host::EndMessage();
+}
+
+// The first position from..limit that matches, or 0; both tables are
+// ordered by net, so the search gives up after the first entry of a greater net.
+template <typename Match, typename Beyond>
+std::int16_t SearchForward(std::int16_t from, std::int16_t limit, Match matchesAt,
+                           Beyond netBeyond) {
+  for (std::int16_t k = from; k <= limit; ++k) {
+    if (matchesAt(k)) return k;
+    if (k >= 1 && netBeyond(k)) break;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -134,14 +151,8 @@ void FindRemovals(LinkRun& run, NoticeList& notices, std::int16_t a, std::int16_
       return k >= 1 && k <= a && SameSend(ct.entries(k), old) && !Held(ct.entries(k));
     };
     if (matchesAt(j)) continue;
-    std::int16_t found = 0;
-    for (std::int16_t k = j; k <= a; ++k) {
-      if (matchesAt(k)) {
-        found = k;
-        break;
-      }
-      if (k >= 1 && ct.entries(k).net > old.net) break;  // ordered by net: no match further on
-    }
+    const std::int16_t found =
+        SearchForward(j, a, matchesAt, [&](std::int16_t k) { return ct.entries(k).net > old.net; });
     if (found != 0) {
       j = found;
     } else {
@@ -161,14 +172,8 @@ void FindAdditions(LinkRun& run, NoticeList& notices, std::int16_t a, std::int16
       return k >= 1 && k <= b && SameSend(now, ct.spare(k)) && (!Held(ct.spare(k)) || Held(now));
     };
     if (matchesAt(m)) continue;
-    std::int16_t found = 0;
-    for (std::int16_t k = m; k <= b; ++k) {
-      if (matchesAt(k)) {
-        found = k;
-        break;
-      }
-      if (k >= 1 && ct.spare(k).net > now.net) break;
-    }
+    const std::int16_t found =
+        SearchForward(m, b, matchesAt, [&](std::int16_t k) { return ct.spare(k).net > now.net; });
     if (found != 0) {
       m = found;
     } else {

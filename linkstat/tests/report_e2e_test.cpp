@@ -509,6 +509,33 @@ TEST_F(LinkstatReportE2e, ChangeNoticesAlone) {
   EXPECT_EQ(NetMessages().size(), 3u);
 }
 
+// One message per board means per net and node as the file holds them: a
+// damaged entry 000/1000 shares its key net * 1000 + node with 001/000, but
+// not its board.
+TEST_F(LinkstatReportE2e, NoticesGoToEachNetAndNodeApart) {
+  Install();
+  tree.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk",
+                 Consol({{0, 1000, 1, 1, 8380}, {1, 0, 1, 2, 8380}}) + Consol(kConsol));
+  e2e::RunResult m = Linkstat("M", "14");
+  EXPECT_EQ(m.exitCode, 0) << m.out;
+  EXPECT_EQ(m.out,
+            "\n linkstat Linkstat.exe version x.03 beta  12/5/90\n\n"
+            " found 5 F bags \n"
+            "000/1000 del E01/001\n"
+            "001/000 del E01/002\n"
+            " sending message to 000/1000\n"
+            " sending message to 001/000\n");
+  std::vector<e2e::StoredMessage> msgs = NetMessages();
+  ASSERT_EQ(msgs.size(), 3u);
+  EXPECT_EQ(msgs[1].destNet, 0);
+  EXPECT_EQ(msgs[1].destNode, 1000);
+  EXPECT_NE(msgs[1].text.find(" E01/001 "), std::string::npos);
+  EXPECT_EQ(msgs[1].text.find(" E01/002 "), std::string::npos);
+  EXPECT_EQ(msgs[2].destNet, 1);
+  EXPECT_EQ(msgs[2].destNode, 0);
+  EXPECT_NE(msgs[2].text.find(" E01/002 "), std::string::npos);
+}
+
 // Without a net mail area every board's later notices try again; the backup
 // is replaced all the same, so the changes are not told twice.
 TEST_F(LinkstatReportE2e, NoticesWithoutANetMailArea) {
