@@ -198,17 +198,17 @@ TEST_F(Bagtrim, EndOfInputAfterDeletionsLeavesTheFile) {
   EXPECT_EQ(Ctl(), kSmall);
 }
 
-const std::string kNodelist =
-    "012/044 Another Board                                        Someone Else\r\n"
+// 012/045's line, longer than the 80 characters that choice 5 shows.
+const std::string kFarBoard =
     "012/045 The Far Board        Farland, XX                     Jo Far\xe9           x 12 "
-    "more\x01\r\n";
+    "more\x01";
+const std::string kNodelist =
+    "012/044 Another Board                                        Someone Else\r\n" + kFarBoard +
+    "\r\n";
 
 TEST_F(Bagtrim, DeleteForNetNodeThenQuitWithAndWithoutSave) {
   WriteCtl(kSmall);
   tree_.WriteFile('C', "GT\\nodelist.bbs", kNodelist);
-  const std::string listed =
-      "012/045 The Far Board        Farland, XX                     Jo Far\xe9           x 12 "
-      "more\x01";
   const std::string deletion =
       " In order for this to work right your routing file must have \n"
       " the bag consolidation entry(s) for this net/node deleted \n" +
@@ -216,7 +216,7 @@ TEST_F(Bagtrim, DeleteForNetNodeThenQuitWithAndWithoutSave) {
       " first enter the net and node to delete \n"
       " net/node  ? \n"
       " this will delete all echos goint to : \n\n " +
-      listed.substr(0, 80) + "\n\n" + kConfirm +
+      kFarBoard.substr(0, 80) + "\n\n" + kConfirm +
       " deleting : 012/045<-E01/002 on 1395\n"
       " deleting : 012/045<-E01/007 on 9999\n"
       " deleting : 012/045<-E03/001 on    0\n";
@@ -240,9 +240,11 @@ TEST_F(Bagtrim, DeleteForNetNodeRefusals) {
       " In order for this to work right your routing file must have \n"
       " the bag consolidation entry(s) for this net/node deleted \n" +
       kConfirm;
-  // No at the guard; a blank squeezed out (513 and no node); a wrapped
-  // number; then an unlisted board deleted without the second question.
-  const e2e::RunResult r = RunWith("5\n\n5\ny\n5 13\n5\ny\n1000/1\n5\ny\n20/1\n1\n");
+  // No at the guard; a blank squeezed out (513 and no node); a number out of
+  // range; an unlisted board deleted without the second question, then again,
+  // which finds nothing left, and its listing, which is empty.
+  const e2e::RunResult r =
+      RunWith("5\n\n5\ny\n5 13\n5\ny\n1000/1\n5\ny\n20/1\n5\ny\n20/1\n3\n20/1\n1\n");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, Banner() + Turn() + head + Turn() + head +
                        " first enter the net and node to delete \n"
@@ -254,7 +256,10 @@ TEST_F(Bagtrim, DeleteForNetNodeRefusals) {
                        " first enter the net and node to delete \n"
                        " net/node  ? \n"
                        " deleting : 020/001<-E01/002 on 1400\n" +
-                       Turn());
+                       Turn() + head +
+                       " first enter the net and node to delete \n"
+                       " net/node  ? \n" +
+                       Turn() + " Net/node number = ? \n\n" + Turn());
   EXPECT_EQ(Ctl(), kSmall.substr(0, 30));
 }
 
@@ -357,9 +362,6 @@ TEST_F(Bagtrim, DayAnswersTakeTheNumberAndDropTheRestOfTheLine) {
 TEST_F(Bagtrim, DeleteOneEntry) {
   WriteCtl(kSmall);
   tree_.WriteFile('C', "GT\\nodelist.bbs", kNodelist);
-  const std::string listed =
-      "012/045 The Far Board        Farland, XX                     Jo Far\xe9           x 12 "
-      "more\x01";
   const e2e::RunResult r = RunWith("10\n12/45\nE1/7\ny\n10\n99/1\nx\n1/7\ny\n1\n");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, Banner() + Turn() +
@@ -368,7 +370,7 @@ TEST_F(Bagtrim, DeleteOneEntry) {
                        "\n delete : \n\n"
                        "echo not found in echolist \n\n"
                        " from the bag you send to : \n\n" +
-                       listed + "\n\n" + kConfirm + " deleting : 012/045<-E01/007 on 9999\n" +
+                       kFarBoard + "\n\n" + kConfirm + " deleting : 012/045<-E01/007 on 9999\n" +
                        Turn() +
                        "\n which net/node to delete from --  Net/node number = ? "
                        "\n which echo to delete --  E number = ? "
