@@ -83,13 +83,13 @@ Target AskTarget(const char* netNodeQuestion, const char* echoQuestion) {
 
 // The echo's and the board's list lines around the change, before the guard.
 void ShowTarget(const Target& t, const char* heading, const char* toBoard) {
+  dos::WriteLn();
+  dos::WriteLn(heading);
+  dos::WriteLn();
   std::string node = host::FindNodelistLine(t.key);
   std::string echo = host::FindEcholistLine(t.echo);
   if (node.empty()) node = "net/node not found in nodelist ";
   if (echo.empty()) echo = "echo not found in echolist ";
-  dos::WriteLn();
-  dos::WriteLn(heading);
-  dos::WriteLn();
   dos::WriteLn(echo);
   dos::WriteLn();
   dos::WriteLn(toBoard);

@@ -384,6 +384,21 @@ TEST_F(Bagtrim, DeleteOneEntry) {
   EXPECT_EQ(Ctl(), Entry(12, 45, 1, 2, 1395) + Entry(12, 45, 3, 1, 0) + Entry(20, 1, 1, 2, 1400));
 }
 
+// A list that cannot be read stops the run after the heading, the file as it
+// was.
+TEST_F(Bagtrim, UnreadableNodeListStopsTheDeleteOfOneEntry) {
+  WriteCtl(kSmall);
+  tree_.MakeDir('C', "GT\\nodelist.bbs");
+  const e2e::RunResult r = RunWith("10\n12/45\n1/7\ny\n1\n");
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.out, Banner() + Turn() +
+                       "\n which net/node to delete from --  Net/node number = ? "
+                       "\n which echo to delete --  E number = ? "
+                       "\n delete : \n\n"
+                       "Runtime error 5 at FindNodelistLine.\n");
+  EXPECT_EQ(Ctl(), kSmall);
+}
+
 TEST_F(Bagtrim, AddKeepsTheOrder) {
   WriteCtl(kSmall);
   tree_.WriteFile('C', "GT\\echolist.bbs", "E02/010  Added Echo\r\n");
