@@ -62,7 +62,7 @@ std::string BagName(const LinkRun& run, std::int16_t net, std::int16_t node) {
 
 std::string ChooseArchiver(const std::string& bag) {
   if (!host::FileExists(bag)) return "pkzip";
-  dos::RecordFile file(bag, dos::RecordFile::Mode::ReadOnly, "ArchiveIntoBag");
+  dos::RecordFile file(bag, dos::RecordFile::Mode::ReadWrite, "ArchiveIntoBag");
   std::uint8_t first = 0;
   file.ReadAt(0, &first, 1);
   file.Close();

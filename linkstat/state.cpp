@@ -136,7 +136,7 @@ void LoadReportState(LinkRun& run) {
   }
   std::uint8_t record[state::kSize];
   {
-    dos::RecordFile file(path, dos::RecordFile::Mode::ReadOnly, "LoadReportState");
+    dos::RecordFile file(path, dos::RecordFile::Mode::ReadWrite, "LoadReportState");
     file.ReadAt(0, record, sizeof record);
     file.Close();
   }

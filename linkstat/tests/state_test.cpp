@@ -3,6 +3,9 @@
 #include "linkstat/state.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "dos/bytes.h"
 #include "fakes.h"
@@ -258,6 +261,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"NodeCountTooBig", 13423, 416, 32767, 201},
                       DamageCase{"NodeCountNegative", 13423, 416, -32768, 201}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// linkstdb.bin is opened for reading and writing, so a file that cannot be
+// written stops the run before any work, not at its save.
+TEST_F(State, ReadOnlyDataFileStopsAtLoad) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
+  SaveReportState(run);
+  std::filesystem::permissions(root_ / "GT" / "linkstdb.bin", std::filesystem::perms::owner_read);
+  EXPECT_EQ(Stops([&] { LoadReportState(run); }), 5);
+  EXPECT_EQ(console_.out, "Runtime error 5 at LoadReportState.\n");
+}
 
 TEST_F(State, LongerFileLoadsItsFirstRecord) {
   run.state.lastRunDay = 77;
