@@ -1,11 +1,18 @@
 // pkzip ARCHIVE FILE...: adds files to a zip archive by their bare upper-case
-// names, deflated, with their DOS stamps. libzip writes the new archive to a
-// temporary file beside the old one and renames it only when complete.
+// names, deflated, with their DOS stamps. The new archive is written beside
+// the old one under a hidden name and takes its place only when complete.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
 
 #include "dos/dirsearch.h"
 #include "dos/drives.h"
+#include "dos/error.h"
 #include "dos/text.h"
 #include "dostools/common.h"
 #include "dostools/sources.h"
@@ -28,6 +35,98 @@ class OpenZip {
 
  private:
   zip_t* za_;
+};
+
+[[noreturn]] void FailErrno(const std::string& name) {
+  Fail(DosMessage(dos::DosErrorFromErrno(errno)) + " - " + name);
+}
+
+// What libzip works on: a hidden name beside the archive. libzip writes its
+// half-made archive under the name it opened plus a random ending, and a
+// file left by a stop half way must not match anybody's wildcards (the bags
+// B0001*.* in \mailout, *.zip in the backup directories). The old archive is
+// linked to the hidden name, or copied where the drive has no links; it
+// stays untouched until the finished archive is renamed over it.
+class WorkFile {
+ public:
+  WorkFile(const std::string& archiveLinux, const std::string& archiveDos, bool hasEntries)
+      : dos_(archiveDos) {
+    struct stat st {};
+    const bool exists = ::stat(archiveLinux.c_str(), &st) == 0;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
+    const std::size_t slash = archiveLinux.find_last_of('/');
+    for (int attempt = 0; path_.empty(); ++attempt) {
+      std::string name =
+          archiveLinux.substr(0, slash + 1) + ".~" + archiveLinux.substr(slash + 1) + ".XXXXXX";
+      const int fd = ::mkstemp(name.data());
+      if (fd < 0) FailErrno(dos_);
+      if (!hasEntries) {
+        const bool ok = ::fchmod(fd, mode) == 0;
+        ::close(fd);
+        if (!ok) {
+          ::unlink(name.c_str());
+          FailErrno(dos_);
+        }
+        path_ = name;
+        return;
+      }
+      ::close(fd);
+      ::unlink(name.c_str());
+      if (::link(archiveLinux.c_str(), name.c_str()) == 0) {
+        path_ = name;
+      } else if (errno != EEXIST || attempt > 100) {
+        CopyFrom(archiveLinux, name, mode);
+      }
+    }
+  }
+  ~WorkFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  void ReplaceArchive(const std::string& archiveLinux) {
+    if (::rename(path_.c_str(), archiveLinux.c_str()) != 0) FailErrno(dos_);
+    path_.clear();
+  }
+
+ private:
+  void CopyFrom(const std::string& from, const std::string& to, mode_t mode) {
+    const int in = ::open(from.c_str(), O_RDONLY);
+    if (in < 0) FailErrno(dos_);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (out < 0) {
+      ::close(in);
+      FailErrno(dos_);
+    }
+    std::vector<char> buf(64 * 1024);
+    bool ok = true;
+    for (;;) {
+      const ssize_t got = ::read(in, buf.data(), buf.size());
+      if (got <= 0) {
+        ok = got == 0;
+        break;
+      }
+      if (::write(out, buf.data(), static_cast<std::size_t>(got)) != got) {
+        ok = false;
+        break;
+      }
+    }
+    ok = ::fchmod(out, mode) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) {
+      ::unlink(to.c_str());
+      Fail("Insufficient disk space or write fault - " + dos_);
+    }
+    path_ = to;
+  }
+
+  std::string dos_;
+  std::string path_;
 };
 
 std::string ZipErrorText(int code) {
@@ -96,17 +195,19 @@ int Pkzip(const std::vector<std::string>& args) {
       CollectSources(std::vector<std::string>(args.begin() + 1, args.end()), where.linuxPath);
 
   // An empty file counts as an empty archive, as pkarc has it.
-  int flags = ZIP_CREATE;
-  struct stat st{};
-  if (where.exists && ::stat(where.linuxPath.c_str(), &st) == 0 && st.st_size == 0)
-    flags |= ZIP_TRUNCATE;
+  struct stat st {};
+  const bool hasEntries =
+      where.exists && ::stat(where.linuxPath.c_str(), &st) == 0 && st.st_size > 0;
+  WorkFile work(where.linuxPath, archive, hasEntries);
   int code = 0;
-  zip_t* za = zip_open(where.linuxPath.c_str(), flags, &code);
+  zip_t* za =
+      zip_open(work.path().c_str(), hasEntries ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (za == nullptr) Fail(ZipErrorText(code) + " - " + archive);
   OpenZip open(za);
   for (const ArchiveSource& s : sources) AddSource(za, s);
   if (zip_close(za) != 0) Fail(std::string(zip_strerror(za)) + " - " + archive);
   open.Closed();
+  work.ReplaceArchive(where.linuxPath);
   SetStamp(archive, StampNow());
   return 0;
 }

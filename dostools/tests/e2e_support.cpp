@@ -62,6 +62,30 @@ PeerResult RunWith(const std::string& program, const std::vector<std::string>& a
 
 }  // namespace
 
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env, const std::string& cwd) {
+  std::vector<std::string> argStore = {program}, envStore;
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
+  std::vector<char*> argv, envp;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    const int devnull = ::open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(devnull, fd);
+    }
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 PeerResult RunPeer(const std::vector<std::string>& argv, const std::string& cwd) {
   const std::string program = FindPeer(argv.at(0));
   if (program.empty()) return {};

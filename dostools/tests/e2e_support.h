@@ -2,6 +2,8 @@
 // (Info-ZIP zip/unzip, nomarch) without a shell, file stamps and listings.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -14,6 +16,11 @@ struct PeerResult {
   int exitCode = -1;
   std::string out;  // standard output and standard error together
 };
+
+// Starts a program with exactly this environment in the Linux directory cwd,
+// its output to /dev/null, and returns at once; the caller waits for it.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env, const std::string& cwd);
 
 // The peer program's path, empty when it is not installed.
 std::string FindPeer(const std::string& name);

@@ -1,6 +1,12 @@
 // pkzip and pkunzip against Info-ZIP zip and unzip.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -180,6 +186,59 @@ TEST(Pkzip, FailuresLeaveTheOldArchiveAsItWas) {
       EXPECT_EQ(tree.ReadFile('C', "BAG.ZIP"), c.archiveBytes) << c.what;
     }
   }
+}
+
+// A bag that linkstat extends while the board's mailer looks for B0001*.*:
+// whatever a stop half way leaves must be hidden from wildcard searches.
+TEST(Pkzip, AStopHalfWayLeavesOnlyHiddenWorkFiles) {
+  e2e::BoardTree tree;
+  tree.MakeDir('C', "MAILOUT");
+  tree.WriteFile('C', "A.TXT", "a");
+  {
+    // Noise that deflate cannot shrink keeps the archiver busy long enough.
+    std::ofstream big(tree.PathOf('C', "BIG.DAT"), std::ios::binary);
+    std::uint64_t x = 88172645463325252ULL;
+    for (int i = 0; i < (96 << 17); ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      big.write(reinterpret_cast<const char*>(&x), sizeof x);
+    }
+  }
+  e2e::RunOptions o;
+  o.args = {"\\MAILOUT\\B0001045.123", "A.TXT"};
+  ASSERT_EQ(e2e::Run(tree, "pkzip", o).exitCode, 0);
+  const std::string bag = tree.ReadFile('C', "MAILOUT/B0001045.123");
+  const std::string dir = tree.PathOf('C', "MAILOUT");
+
+  const pid_t pid = StartProgram(e2e::BinDir() + "/pkzip", {"\\MAILOUT\\B0001045.123", "BIG.DAT"},
+                                 tree.Environment(), tree.Drive('C'));
+  std::vector<std::string> seen;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    // Killed once the new archive is being written beside the bag.
+    const std::vector<std::string> names = ListDir(dir);
+    bool writing = false;
+    for (const std::string& name : names) {
+      struct stat st {};
+      if (::stat((dir + "/" + name).c_str(), &st) == 0 &&
+          static_cast<std::size_t>(st.st_size) > bag.size())
+        writing = true;
+    }
+    if (writing) {
+      seen = names;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    ::usleep(1000);
+  }
+  ASSERT_FALSE(seen.empty()) << "pkzip ended before its work file was seen";
+  std::vector<std::string> visible;
+  for (const std::string& name : ListDir(dir))
+    if (name[0] != '.') visible.push_back(name);
+  EXPECT_EQ(visible, std::vector<std::string>{"B0001045.123"});
+  EXPECT_EQ(tree.ReadFile('C', "MAILOUT/B0001045.123"), bag);
 }
 
 TEST(Pkzip, AnEmptyFileCountsAsAnEmptyArchive) {
