@@ -263,6 +263,20 @@ TEST_F(Bagtrim, DeleteForNetNodeRefusals) {
   EXPECT_EQ(Ctl(), kSmall.substr(0, 30));
 }
 
+// Choices 5 and 6 read the typed numbers as the routing file is read, with
+// the 16-bit wrap: 65548 stands for 12.
+TEST_F(Bagtrim, DeleteForNetNodeReadsWrappedNumbers) {
+  WriteCtl(kSmall);
+  const e2e::RunResult r = RunWith("5\ny\n65548/45\n0\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find(" net/node  ? \n"
+                       " deleting : 012/045<-E01/002 on 1395\n"
+                       " deleting : 012/045<-E01/007 on 9999\n"
+                       " deleting : 012/045<-E03/001 on    0\n"),
+            std::string::npos);
+  EXPECT_EQ(Ctl(), kSmall);
+}
+
 TEST_F(Bagtrim, DeleteForEcho) {
   WriteCtl(kSmall);
   tree_.WriteFile('C', "GT\\echolist.bbs",
