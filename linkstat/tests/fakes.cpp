@@ -28,8 +28,6 @@ void LinkstatTest::SetUp() {
   fs::create_directories(root_ / "mailin");
   ::setenv("DOS_DRIVE_C", root_.c_str(), 1);
   dos::ResetDrives();
-  dos::SetConsole(&console_);
-  dos::SetClock(&clock_);
   SetDate(2009, 12, 16);
   host::ResetHostConfig();
   host::Host().gtPath = "C:\\GT\\";
@@ -39,20 +37,21 @@ void LinkstatTest::SetUp() {
 }
 
 void LinkstatTest::TearDown() {
-  dos::SetConsole(nullptr);
-  dos::SetClock(nullptr);
   ::unsetenv("DOS_DRIVE_C");
   dos::ResetDrives();
   fs::remove_all(root_);
 }
 
 void LinkstatTest::SetDate(int year, int month, int day) {
-  clock_.now.year = year;
-  clock_.now.month = month;
-  clock_.now.day = day;
-  clock_.now.dayOfWeek = dos::DayOfWeek(year, month, day);
-  clock_.now.hour = 10;
+  clock_.Set(year, month, day, 10);
   run.Today = host::TodayNetMailDay();
+}
+
+void LinkstatTest::Input(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  console_.reset();
+  console_.emplace(text);
 }
 
 void LinkstatTest::WriteFile(const std::string& rel, const std::string& bytes) {

@@ -5,46 +5,26 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "dos/clock.h"
-#include "dos/console.h"
+#include "dos/testing/fakes.h"
 #include "linkstat/run.h"
 
 namespace linkstat::testing {
-
-class FakeConsole : public dos::Console {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string& line) override {
-    if (input.empty()) return false;
-    line = input.front();
-    input.pop_front();
-    return true;
-  }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 26; }
-  std::string out;
-  std::deque<std::string> input;
-};
-
-class FakeClock : public dos::Clock {
- public:
-  dos::DateTime Now() override { return now; }
-  dos::DateTime now;
-};
 
 class LinkstatTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // The date of the fake clock (and of run.Today).
+  // The date of the fake clock at 10:00 (and run.Today).
   void SetDate(int year, int month, int day);
+  // Console input, one answer per line; what was written so far is dropped.
+  void Input(const std::vector<std::string>& lines);
   // Files on drive C:, by a path relative to its root ("GT/gtnet.log").
   void WriteFile(const std::string& rel, const std::string& bytes);
   std::string ReadFile(const std::string& rel) const;
@@ -58,8 +38,8 @@ class LinkstatTest : public ::testing::Test {
   int Stops(const std::function<void()>& body);
 
   std::filesystem::path root_;
-  FakeConsole console_;
-  FakeClock clock_;
+  std::optional<dos::testing::FakeConsole> console_{std::in_place};
+  dos::testing::FakeClock clock_;
   LinkRun run;
 };
 

@@ -45,7 +45,7 @@ TEST_F(FBags, InventoryTakesWellFormedFreshBagsInNameOrder) {
            "F1434123", "F1434-12.E01", "F1434 12.E01", "f1434777.e99", "F1434.E1", "X1434123.E01"});
   WriteFile("mailin/F1434500.E04/inside", "");  // a directory of that name counts too
   TakeFBagInventory(run);
-  EXPECT_EQ(console_.out, " found 7 F bags \n");
+  EXPECT_EQ(console_->output, " found 7 F bags \n");
   EXPECT_EQ(run.RunSummary(kSummaryFBags), 7);
   const std::pair<std::int32_t, int> expected[] = {{3001, 29}, {1123, 4},  {1123, 1}, {1012, 0},
                                                    {4500, 0},  {99777, 0}, {2005, 0}};
@@ -60,7 +60,7 @@ TEST_F(FBags, InventoryIsQuietWhileSeeding) {
   AddBags({"F1430123.E01"});
   run.quietMode = true;
   TakeFBagInventory(run);
-  EXPECT_EQ(console_.out, "");
+  EXPECT_EQ(console_->output, "");
   EXPECT_EQ(run.fbagCount, 1);
 }
 
@@ -68,7 +68,7 @@ TEST_F(FBags, NoBagAtAllStops) {
   WriteFile("mailin/readme.txt", "");
   run.stateLoaded = true;
   EXPECT_EQ(Stops([&] { TakeFBagInventory(run); }), 1);
-  EXPECT_EQ(console_.out.substr(0, 110),
+  EXPECT_EQ(console_->output.substr(0, 110),
             " no f files found in mailin, or mailin not found \n"
             " if you are running mail on another drive, run C to fix it \n");
 }
@@ -76,13 +76,13 @@ TEST_F(FBags, NoBagAtAllStops) {
 TEST_F(FBags, MissingMailinOrDriveStops) {
   run.state.netmailDrive = 'Q';
   EXPECT_EQ(Stops([&] { TakeFBagInventory(run); }), 1);
-  EXPECT_EQ(console_.out.find(" no f files found in mailin"), 0u);
+  EXPECT_EQ(console_->output.find(" no f files found in mailin"), 0u);
 }
 
 TEST_F(FBags, OnlyMalformedBagsGiveAnEmptyTable) {
   AddBags({"FABCD123.E01", "F1000123.E01"});
   TakeFBagInventory(run);
-  EXPECT_EQ(console_.out, " found 0 F bags \n");
+  EXPECT_EQ(console_->output, " found 0 F bags \n");
 }
 
 TEST_F(FBags, ThousandthBagStops) {
@@ -91,7 +91,7 @@ TEST_F(FBags, ThousandthBagStops) {
   MakeSysopArea();
   run.stateLoaded = true;
   EXPECT_EQ(Stops([&] { AddFBag(run, "01", "123", "1434"); }), 1);
-  EXPECT_EQ(console_.out.substr(0, 47), " sorry, the program can only handle 999 echos \n");
+  EXPECT_EQ(console_->output.substr(0, 47), " sorry, the program can only handle 999 echos \n");
   // The fatal error box left its sysop message.
   EXPECT_EQ(ReadFile("GT/MSGS/message.ctl").size(), 256u);
   const std::string text = ReadFile("GT/MSGS/GTMSGS/00001.MES");
@@ -153,7 +153,7 @@ TEST_F(FBags, ThousandthEchoStops) {
   for (int i = 1; i <= 999; ++i) run.state.echoes(i) = i;
   Bags({{5000, 0}});
   EXPECT_EQ(Stops([&] { AddNewEchoes(run); }), 1);
-  EXPECT_EQ(console_.out.substr(0, 66),
+  EXPECT_EQ(console_->output.substr(0, 66),
             " sorry, the program will only handle 1000 echos \n program halted \n");
 }
 
@@ -187,7 +187,7 @@ TEST_F(FBags, SendNodesJoinTheNodeTableOnce) {
                  {10, 1, 1, 1, 3}});
   BuildSendTable(run);
   AddSendNodes(run);
-  EXPECT_EQ(console_.out, " found 2 more net/nodes in gconsol.ctl \n");
+  EXPECT_EQ(console_->output, " found 2 more net/nodes in gconsol.ctl \n");
   ASSERT_EQ(run.state.nodeCount, 3);
   EXPECT_EQ(run.state.nodes(2), 6002);
   EXPECT_EQ(run.state.nodes(3), 10001);
@@ -202,7 +202,7 @@ TEST_F(FBags, ThousandthNodeFromSendsStops) {
   Consolidation({{6, 2, 1, 1, 1}});
   BuildSendTable(run);
   EXPECT_EQ(Stops([&] { AddSendNodes(run); }), 1);
-  EXPECT_EQ(console_.out.substr(0, 50), " sorry, the program can only handle 999 connects \n");
+  EXPECT_EQ(console_->output.substr(0, 50), " sorry, the program can only handle 999 connects \n");
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ class NetLog : public LinkstatTest {
   }
   // Scans and gives the console output.
   std::string Scan() {
-    console_.out.clear();
+    console_->output.clear();
     ScanNetworkLog(run);
-    return console_.out;
+    return console_->output;
   }
   int PositionOf(std::int32_t key) {
     for (int i = 1; i <= run.state.nodeCount; ++i)
@@ -179,9 +179,9 @@ TEST_F(NetLog, ShortEmptyAndBinaryLogsCountNothing) {
         std::string(70000, 'x')}) {
     run.state.logIdentity = "old";
     WriteFile("GT/gtnet.log", text);
-    console_.out.clear();
+    console_->output.clear();
     ScanNetworkLog(run);
-    EXPECT_EQ(console_.out, " found 0 connects to other net/nodes \n");
+    EXPECT_EQ(console_->output, " found 0 connects to other net/nodes \n");
     EXPECT_EQ(run.state.nodeCount, 0);
   }
   WriteFile("GT/gtnet.log", "one line");
@@ -198,7 +198,7 @@ TEST_F(NetLog, QuietWhileSeeding) {
 
 TEST_F(NetLog, MissingLogStops) {
   EXPECT_EQ(Stops([&] { ScanNetworkLog(run); }), 1);
-  EXPECT_EQ(console_.out.find(" gtnet.log not found -- program halted \n\n *****"), 0u);
+  EXPECT_EQ(console_->output.find(" gtnet.log not found -- program halted \n\n *****"), 0u);
 }
 
 TEST_F(NetLog, TheThousandthBoardStops) {
@@ -211,7 +211,8 @@ TEST_F(NetLog, TheThousandthBoardStops) {
   }
   WriteFile("GT/gtnet.log", text);
   EXPECT_EQ(Stops([&] { ScanNetworkLog(run); }), 1);
-  EXPECT_EQ(console_.out.find(" sorry, the program can only handle 999 connects \n\n *****"), 0u);
+  EXPECT_EQ(console_->output.find(" sorry, the program can only handle 999 connects \n\n *****"),
+            0u);
   EXPECT_EQ(run.state.nodeCount, 1000);
 }
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-
 #include <string>
 
 #include "dos/error.h"
@@ -26,9 +25,7 @@ class ReportFilesTest : public testing::LinkstatTest {
 
 TEST_F(ReportFilesTest, EmptyWeekIsTwentyBytesStampedNow) {
   WriteFile("mailout/fileout/keep.txt", "x");
-  clock_.now.hour = 10;
-  clock_.now.minute = 7;
-  clock_.now.second = 31;
+  clock_.Set(2009, 12, 16, 10, 7, 31);
   ReportTables t;
   WriteReportFile(run, t, "AG012045.rrr");
   // 2009-12-16 10:07:30 packed as DOS does it.
@@ -36,7 +33,7 @@ TEST_F(ReportFilesTest, EmptyWeekIsTwentyBytesStampedNow) {
       std::string("\xEF\x50\x90\x3B\x03", 5) + std::string("\x0D\x2F\x00\x00\x04", 5) +
       std::string("\x00\x00\x00\x00\xFF", 5) + std::string("\x00\x00\x00\x00\xFF", 5);
   EXPECT_EQ(ReadFile("mailout/fileout/AG012045.rrr"), expected);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_->output,
             " putting data in file for 0 nodes \n putting data in file for 0 echos \n"
             " file written -- ok \n");
   EXPECT_EQ(run.RunSummary(kSummaryReportNodes), 0);
@@ -53,7 +50,7 @@ TEST_F(ReportFilesTest, RewriteReplacesTheOldFileWhole) {
 TEST_F(ReportFilesTest, MissingDirectoryIsARunTimeError) {
   ReportTables t;
   EXPECT_EQ(Stops([&] { WriteReportFile(run, t, "AG012045.rrr"); }), 3);
-  EXPECT_EQ(console_.out, "Runtime error 3 at WriteReportFile.\n");
+  EXPECT_EQ(console_->output, "Runtime error 3 at WriteReportFile.\n");
 }
 
 TEST_F(ReportFilesTest, ArchiverByTheBagsFirstByte) {
@@ -86,7 +83,7 @@ TEST_F(ReportFilesTest, ReadOnlyBagIsARunTimeError) {
   std::filesystem::permissions(root_ / "mailout" / "B0001045.012",
                                std::filesystem::perms::owner_read);
   EXPECT_EQ(Stops([&] { ChooseArchiver(BagName(run, 12, 45)); }), 5);
-  EXPECT_EQ(console_.out, "Runtime error 5 at ArchiveIntoBag.\n");
+  EXPECT_EQ(console_->output, "Runtime error 5 at ArchiveIntoBag.\n");
 }
 
 }  // namespace

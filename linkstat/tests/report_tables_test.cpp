@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/console.h"
 #include "dos/error.h"
+#include "dos/testing/fakes.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/hostconfig.h"
 #include "linkstat/notices.h"
@@ -16,27 +16,14 @@
 namespace linkstat {
 namespace {
 
-class CaptureConsole : public dos::Console {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 0; }
-  std::string out;
-};
-
 class ReportTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::SetConsole(&console);
     host::ResetHostConfig();
     host::Host().boardNet = 123;
     host::Host().boardNode = 45;
     host::InitConsolidationTable();
   }
-  void TearDown() override { dos::SetConsole(nullptr); }
-
   void Nodes(std::initializer_list<std::int32_t> keys) {
     for (std::int32_t k : keys) {
       ++run.state.nodeCount;
@@ -85,7 +72,7 @@ class ReportTablesTest : public ::testing::Test {
     return 0;
   }
 
-  CaptureConsole console;
+  dos::testing::FakeConsole console;
   LinkRun run;
   ReportTables t;
 };
@@ -98,7 +85,7 @@ TEST_F(ReportTablesTest, SourcesBecomeNodesSortedAfterEveryBoard) {
   std::vector<std::int16_t> sources;
   for (int k = 1; k <= 4; ++k) sources.push_back(t.nodeSourceCount(k));
   EXPECT_EQ(sources, (std::vector<std::int16_t>{0, 2, 1, 1}));
-  EXPECT_EQ(console.out, " you have 1 echos with no source listed\n");
+  EXPECT_EQ(console.output, " you have 1 echos with no source listed\n");
   EXPECT_EQ(run.RunSummary(kSummaryNoSource), 1);
 }
 
@@ -201,7 +188,7 @@ TEST_F(ReportTablesTest, CapacitiesStopTheRun) {
   Echoes({{1001, 500001}});
   EXPECT_EQ(StopCode([&] { AddSourceNodes(run); }), 1);
   EXPECT_NE(
-      console.out.find(" sorry, the program will only handle 1000 nodes \n program halted \n"),
+      console.output.find(" sorry, the program will only handle 1000 nodes \n program halted \n"),
       std::string::npos);
 
   // The 3000th send.
@@ -216,10 +203,11 @@ TEST_F(ReportTablesTest, CapacitiesStopTheRun) {
     big.sendEcho(i) = 1001;
   }
   big.sendCount = 3000;
-  console.out.clear();
+  console.output.clear();
   EXPECT_EQ(StopCode([&] { CountPerNode(big, t, false); }), 1);
   EXPECT_EQ(t.sendListCount, 3000);
-  EXPECT_EQ(console.out.substr(0, 54), " out of echo send table space, can only handle 3000 \n\n");
+  EXPECT_EQ(console.output.substr(0, 54),
+            " out of echo send table space, can only handle 3000 \n\n");
 
   // 2999 sends fit.
   big.sendCount = 2999;
@@ -232,7 +220,7 @@ TEST_F(ReportTablesTest, SentEchoMissingFromTheEchoTable) {
   Sends({{6002, 1123}});
   EXPECT_EQ(StopCode([&] { CountPerNode(run, t, false); }), 1);
   EXPECT_EQ(
-      console.out.substr(0, 83),
+      console.output.substr(0, 83),
       " internal table error in linkstat at echo pointer find. \n looking for echo   1123\n\n");
 }
 
@@ -290,11 +278,11 @@ class ChangeNoticeTest : public ReportTablesTest {
     for (const E& e : backup) ct.spare(++b) = e;
     for (const E& e : now) ct.entries(++a) = e;
     ct.count = a;
-    console.out.clear();
+    console.output.clear();
     notices.count = 0;
     FindRemovals(run, notices, a, b);
     FindAdditions(run, notices, a, b);
-    return console.out;
+    return console.output;
   }
   NoticeList notices;
 };
@@ -354,10 +342,10 @@ TEST_F(ChangeNoticeTest, TheNoticeListHoldsThreeThousand) {
   ct.count = 3000;
   EXPECT_EQ(StopCode([&] { FindAdditions(run, notices, 3000, 0); }), 0);
   EXPECT_EQ(notices.count, 3000);
-  console.out.clear();
+  console.output.clear();
   ct.spare(1) = {1, 2, 50, 1, 5};
   EXPECT_EQ(StopCode([&] { FindRemovals(run, notices, 3000, 1); }), 1);
-  EXPECT_EQ(console.out.substr(0, 60),
+  EXPECT_EQ(console.output.substr(0, 60),
             " to many messages to send, I can only handle 3000 entries \n\n");
 }
 

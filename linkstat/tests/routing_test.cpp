@@ -40,7 +40,7 @@ TEST_F(Routing, AcceptLinesGiveSourcesAfterTheStartKeyword) {
                                   "",
                               }));
   ParseRoutingFile(run);
-  EXPECT_EQ(console_.out, " found 7 echos in the routing file \n");
+  EXPECT_EQ(console_->output, " found 7 echos in the routing file \n");
   EXPECT_EQ(run.RunSummary(kSummaryRoutingEchoes), 7);
   EXPECT_EQ(SourceOf(1), 6002);
   for (int i = 2; i <= 5; ++i) EXPECT_EQ(SourceOf(i), 6003) << i;
@@ -94,7 +94,7 @@ TEST_F(Routing, IncludesAreFollowedFromTheHomeDirectory) {
   // The last line of an include is handled (only the main file's is not).
   EXPECT_EQ(SourceOf(2), 2002);
   EXPECT_EQ(SourceOf(3), NoSource);
-  EXPECT_EQ(console_.out, " found 2 echos in the routing file \n");
+  EXPECT_EQ(console_->output, " found 2 echos in the routing file \n");
 }
 
 TEST_F(Routing, EndInsideAnIncludeEndsTheParse) {
@@ -114,7 +114,7 @@ TEST_F(Routing, WithoutEndTheMainFilesLastLineIsDropped) {
   ParseRoutingFile(run);
   EXPECT_EQ(SourceOf(1), 1001);
   EXPECT_EQ(SourceOf(2), NoSource);
-  EXPECT_EQ(console_.out, " found 1 echos in the routing file \n");
+  EXPECT_EQ(console_->output, " found 1 echos in the routing file \n");
 }
 
 TEST_F(Routing, WithoutStartKeywordNothingIsSet) {
@@ -123,7 +123,7 @@ TEST_F(Routing, WithoutStartKeywordNothingIsSet) {
   run.quietMode = true;
   ParseRoutingFile(run);
   EXPECT_EQ(SourceOf(1), NoSource);
-  EXPECT_EQ(console_.out, "");
+  EXPECT_EQ(console_->output, "");
   EXPECT_EQ(run.RunSummary(kSummaryRoutingEchoes), 0);
 }
 
@@ -138,25 +138,26 @@ TEST_F(Routing, FiveFilesDeepIsTheLimit) {
 
   WriteFile("GT/l4.bbs", Lines({"$l5.bbs", "x"}));
   WriteFile("GT/l5.bbs", Lines({"x", "x"}));
-  console_.out.clear();
+  console_->output.clear();
   EXPECT_EQ(Stops([&] { ParseRoutingFile(run); }), 1);
   const std::string expected =
       " sorry, but your routing file is to complex \n"
       " please reduce the number of levels of include files \n"
       " program halted \n\n ******************* ERROR";
-  EXPECT_EQ(console_.out.substr(0, expected.size()), expected);
+  EXPECT_EQ(console_->output.substr(0, expected.size()), expected);
 }
 
 TEST_F(Routing, MissingFilesStop) {
   EXPECT_EQ(Stops([&] { ParseRoutingFile(run); }), 1);
-  EXPECT_EQ(console_.out.find(" routing file : C:\\GT\\routing.bbs not found \n program halted \n"),
-            0u);
-  console_.out.clear();
+  EXPECT_EQ(
+      console_->output.find(" routing file : C:\\GT\\routing.bbs not found \n program halted \n"),
+      0u);
+  console_->output.clear();
   WriteFile("GT/routing.bbs", Lines({"ROUTINGINSTRUCTIONS", "$ nothere.bbs", "END"}));
   EXPECT_EQ(Stops([&] { ParseRoutingFile(run); }), 1);
-  EXPECT_EQ(
-      console_.out.find(" routing include file C:\\GT\\NOTHERE.BBS not found \n program halted \n"),
-      0u);
+  EXPECT_EQ(console_->output.find(
+                " routing include file C:\\GT\\NOTHERE.BBS not found \n program halted \n"),
+            0u);
 }
 
 struct SyntaxCase {
@@ -177,7 +178,7 @@ TEST_P(RoutingSyntax, ShowsWhereTheNumberIsMissing) {
                                c.display +
                                "\n (the -1 indicates the location of the problem )\n"
                                " program halted \n\n ******************* ERROR";
-  EXPECT_EQ(console_.out.substr(0, expected.size()), expected);
+  EXPECT_EQ(console_->output.substr(0, expected.size()), expected);
   EXPECT_NE(ReadFile("GT/MSGS/GTMSGS/00001.MES")
                 .find(" syntax error in routing file , run linkstat r to find \r\n"),
             std::string::npos);

@@ -15,9 +15,7 @@ namespace {
 
 class Setup : public LinkstatTest {
  protected:
-  void Answer(std::initializer_list<const char*> lines) {
-    for (const char* l : lines) console_.input.push_back(l);
-  }
+  void Answer(std::initializer_list<std::string> lines) { Input(lines); }
   ReportState Saved() {
     LinkRun loaded;
     LoadReportState(loaded);
@@ -44,7 +42,7 @@ TEST_F(Setup, CustomInstallTakesEveryAnswer) {
   SaveReportState(run);
   Answer({"yes", "12/34", "5/6", "drive d", " my route.bbs ", "No"});
   CustomInstall(run);
-  EXPECT_EQ(console_.out, kDialog);
+  EXPECT_EQ(console_->output, kDialog);
   const ReportState s = Saved();
   EXPECT_EQ(s.nationalNet, 12);
   EXPECT_EQ(s.nationalNode, 34);
@@ -78,10 +76,10 @@ TEST_F(Setup, CustomInstallDefaults) {
 }
 
 TEST_F(Setup, CustomInstallAsksAgainForABadNetNode) {
-  Answer({"y", "12//45", "1000/1", "12:45", "0/0", " ", std::string(150, 'r').c_str(), "y"});
+  Answer({"y", "12//45", "1000/1", "12:45", "0/0", " ", std::string(150, 'r'), "y"});
   CustomInstall(run);
-  EXPECT_NE(console_.out.find(" Net/node number = ? \n sorry, but that is not a valid net/node "
-                              "number \n\n Net/node number = ? \n sorry"),
+  EXPECT_NE(console_->output.find(" Net/node number = ? \n sorry, but that is not a valid net/node "
+                                  "number \n\n Net/node number = ? \n sorry"),
             std::string::npos);
   const ReportState s = Saved();
   EXPECT_EQ(s.nationalNet, 12);
@@ -94,12 +92,12 @@ TEST_F(Setup, CustomInstallAsksAgainForABadNetNode) {
 class Declined : public Setup, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(Declined, LeavesTheDataFileAlone) {
-  for (const auto& l : GetParam()) console_.input.push_back(l);
+  Input(GetParam());
   run.state.lastRunDay = 123;
   SaveReportState(run);
   const std::string before = ReadFile("GT/linkstdb.bin");
   CustomInstall(run);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_->output,
             " do you realy want to initialize the data file ?  data file not touched \n");
   EXPECT_EQ(ReadFile("GT/linkstdb.bin"), before);
 }
@@ -128,7 +126,7 @@ TEST_F(Setup, StandardInstallOverwritesWithoutAsking) {
   run.state.lastRunDay = 9;
   SaveReportState(run);
   StandardInstall(run);
-  EXPECT_EQ(console_.out, "");
+  EXPECT_EQ(console_->output, "");
   ReportState fresh;
   InitReportState(fresh);
   EXPECT_EQ(ReadFile("GT/linkstdb.bin"), StateBytes(fresh));
@@ -137,7 +135,7 @@ TEST_F(Setup, StandardInstallOverwritesWithoutAsking) {
 TEST_F(Setup, ShowSetupAfterInstall) {
   run.Today = 8385;
   ShowSetup(run);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_->output,
             "Linkstat.exe version x.03 beta  12/5/90\n"
             " today is net mail day 8385\n"
             " the last run was on net mail day 0\n"
@@ -163,7 +161,7 @@ TEST_F(Setup, ShowSetupOfACustomState) {
   s.messageOnError = false;
   run.Today = -3;
   ShowSetup(run);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_->output,
             "Linkstat.exe version x.03 beta  12/5/90\n"
             " your gtnet.log was GT log \xE9\n"
             " today is net mail day -3\n"

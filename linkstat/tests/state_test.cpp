@@ -163,7 +163,7 @@ TEST_P(Conversion, OldRecordGetsTheCurrentLayout) {
   s.nationalNet = c.net;
   s.nationalNode = c.node;
   ConvertReportState(s);
-  EXPECT_EQ(console_.out, c.output);
+  EXPECT_EQ(console_->output, c.output);
   EXPECT_EQ(s.currentFormat, 1);
   EXPECT_EQ(s.formatVersion, "1");
   EXPECT_EQ(s.localNet, c.localNet);
@@ -196,7 +196,7 @@ TEST_F(State, SaveThenLoadRoundTrips) {
   LoadReportState(other);
   EXPECT_TRUE(other.stateLoaded);
   EXPECT_EQ(StateBytes(other.state), onDisk);
-  EXPECT_EQ(console_.out, "");
+  EXPECT_EQ(console_->output, "");
   // Nothing but the record is left in the home directory.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "GT"), {}), 1);
 }
@@ -217,7 +217,7 @@ TEST_F(State, LoadConvertsAnOldRecordInMemoryOnly) {
 TEST_F(State, MissingFileStopsWithInstallAdvice) {
   MakeSysopArea();
   EXPECT_EQ(Stops([&] { LoadReportState(run); }), 1);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_->output,
             " the main data file C:\\GT\\linkstdb.bin is missing \n"
             " please run the install procedure to fix this.\n"
             "\n"
@@ -248,7 +248,7 @@ TEST_P(Damaged, StopsWithARunTimeError) {
   b.resize(c.size);
   WriteFile("GT/linkstdb.bin", b);
   EXPECT_EQ(Stops([&] { LoadReportState(run); }), c.exitCode);
-  EXPECT_NE(console_.out.find("Runtime error " + std::to_string(c.exitCode) + " at "),
+  EXPECT_NE(console_->output.find("Runtime error " + std::to_string(c.exitCode) + " at "),
             std::string::npos);
   EXPECT_EQ(ReadFile("GT/linkstdb.bin"), b);
 }
@@ -269,7 +269,7 @@ TEST_F(State, ReadOnlyDataFileStopsAtLoad) {
   SaveReportState(run);
   std::filesystem::permissions(root_ / "GT" / "linkstdb.bin", std::filesystem::perms::owner_read);
   EXPECT_EQ(Stops([&] { LoadReportState(run); }), 5);
-  EXPECT_EQ(console_.out, "Runtime error 5 at LoadReportState.\n");
+  EXPECT_EQ(console_->output, "Runtime error 5 at LoadReportState.\n");
 }
 
 TEST_F(State, LongerFileLoadsItsFirstRecord) {
@@ -345,7 +345,7 @@ TEST_F(State, StartRunLoadsSetsTheMailDrivePathAndCountsBags) {
   EXPECT_TRUE(fresh.stateLoaded);
   EXPECT_EQ(host::Consolidation().consolidationPath, "c:\\mailout\\gconsol.ctl");
   EXPECT_EQ(fresh.fbagCount, 1);
-  EXPECT_EQ(console_.out, " found 1 F bags \n");
+  EXPECT_EQ(console_->output, " found 1 F bags \n");
 }
 
 }  // namespace
