@@ -5,16 +5,13 @@
 #include "dos/console.h"
 #include "dos/drives.h"
 #include "dos/files.h"
+#include "linkstat/state.h"
 
 namespace agview {
 
 namespace rf = linkstat::report;
 
 namespace {
-
-// Source markers that stand in the node table as if they were boards.
-constexpr std::int32_t kNoSource = 9999999;
-constexpr std::int32_t kSponsoredHere = 8888888;
 
 // Far beyond any file a board writes (999 nodes, 999 echoes, 3000 sends);
 // anything larger is refused before it is read.
@@ -40,8 +37,8 @@ std::string Left(std::string_view text, std::size_t width) {
 }
 
 std::string NodeText(std::int32_t key) {
-  if (key == kNoSource) return "no source";
-  if (key == kSponsoredHere) return "sponsored";
+  if (key == linkstat::NoSource) return "no source";
+  if (key == linkstat::SponsoredHere) return "sponsored";
   if (key >= 0 && key <= 999999)
     return Pad(static_cast<unsigned long>(key / 1000), 3) + "/" +
            Pad(static_cast<unsigned long>(key % 1000), 3);

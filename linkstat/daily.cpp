@@ -15,10 +15,21 @@
 
 namespace linkstat {
 
-void WorkR(LinkRun& run) {
-  const ReportFileNames names = FormReportFileNames();
+namespace {
+
+// What every daily command does first; the names are formed before any
+// report file of the run is written.
+ReportFileNames CollectTheDay(LinkRun& run) {
+  ReportFileNames names = FormReportFileNames();
   SeedIfPending(run);
   DailyCollection(run);
+  return names;
+}
+
+}  // namespace
+
+void WorkR(LinkRun& run) {
+  const ReportFileNames names = CollectTheDay(run);
   if (run.reportDay) {
     WeeklyReport(run, names);
     SendSummaryMessage(run);
@@ -28,9 +39,7 @@ void WorkR(LinkRun& run) {
 }
 
 void WorkU(LinkRun& run) {
-  const ReportFileNames names = FormReportFileNames();
-  SeedIfPending(run);
-  DailyCollection(run);
+  const ReportFileNames names = CollectTheDay(run);
   if (run.reportDay)
     WeeklyReport(run, names);
   else
@@ -40,9 +49,7 @@ void WorkU(LinkRun& run) {
 }
 
 void WorkF(LinkRun& run) {
-  const ReportFileNames names = FormReportFileNames();
-  SeedIfPending(run);
-  DailyCollection(run);
+  const ReportFileNames names = CollectTheDay(run);
   WeeklyReport(run, names);
   SendSummaryMessage(run);
   SaveReportState(run);

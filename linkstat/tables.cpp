@@ -36,6 +36,15 @@ FirstPositions FirstFBagPositions(const LinkRun& run) {
   FatalStop(run, " internal error in linkstat @ e_ptr(s) ");
 }
 
+// The exchange sort of positions 1..count whose order of equal keys the
+// report files show; a library sort would order them differently.
+template <typename Greater, typename Exchange>
+void ExchangeSort(std::int16_t count, Greater greater, Exchange exchange) {
+  for (std::int16_t i = 1; i < count; ++i)
+    for (std::int16_t j = i; j <= count; ++j)
+      if (greater(i, j)) exchange(i, j);
+}
+
 }  // namespace
 
 void SetEchoStatus(LinkRun& run, ReportTables& t) {
@@ -69,23 +78,24 @@ void AddSourceNodes(LinkRun& run) {
 
 void SortNodes(LinkRun& run) {
   ReportState& s = run.state;
-  for (std::int16_t i = 1; i < s.nodeCount; ++i)
-    for (std::int16_t j = i; j <= s.nodeCount; ++j)
-      if (s.nodes(i) > s.nodes(j)) {
+  ExchangeSort(
+      s.nodeCount, [&](std::int16_t i, std::int16_t j) { return s.nodes(i) > s.nodes(j); },
+      [&](std::int16_t i, std::int16_t j) {
         std::swap(s.nodes(i), s.nodes(j));
         std::swap(s.nodeDays(i), s.nodeDays(j));
-      }
+      });
 }
 
 void SortEchoesBySource(LinkRun& run, ReportTables& t) {
   ReportState& s = run.state;
-  for (std::int16_t i = 1; i < s.echoCount; ++i)
-    for (std::int16_t j = i; j <= s.echoCount; ++j)
-      if (s.echoSources(i) > s.echoSources(j)) {
+  ExchangeSort(
+      s.echoCount,
+      [&](std::int16_t i, std::int16_t j) { return s.echoSources(i) > s.echoSources(j); },
+      [&](std::int16_t i, std::int16_t j) {
         std::swap(s.echoes(i), s.echoes(j));
         std::swap(s.echoSources(i), s.echoSources(j));
         std::swap(t.echoStatus(i), t.echoStatus(j));
-      }
+      });
 }
 
 std::int16_t EchoPosition(LinkRun& run, std::int32_t echo) {
