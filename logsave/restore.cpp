@@ -1,6 +1,6 @@
-// The restore command. Live files are replaced only from archives that were
-// checked first and from copies that arrived whole; archives that hold other
-// names than expected are not unpacked beside the other generations.
+// The restore command. Live user files are replaced only from an archive
+// that was unpacked whole and checked first; archives that hold other names
+// than expected are not unpacked beside the other generations.
 #include "logsave/restore.h"
 
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/launcher.h"
-#include "logsave/save.h"
 #include "logsave/ziplist.h"
 
 namespace logsave {
@@ -66,12 +65,6 @@ bool UnpackedWhole(const std::map<std::string, std::uint64_t>& files) {
   return true;
 }
 
-bool CopiedWhole(const std::map<std::string, std::uint64_t>& files, const std::string& liveDir) {
-  for (const auto& [name, size] : files)
-    if (!SameContents(Unpacked(name), liveDir + name)) return false;
-  return true;
-}
-
 // Commands run from the archive directory, never from inside the unpack
 // directory, where an archive's files could stand in for a program.
 void EmptyUnpackDir() {
@@ -97,14 +90,10 @@ void RestoreUserArchive(long n) {
   dos::Check(dos::ChangeDir(kUnpackDir), "RestoreUserFiles");
   host::RunProgram("pkunzip.exe", "..\\" + archive);
   host::EnterLanBackupDir("logsave");
-  const std::string& liveDir = host::Host().lanPath;
-  if (!UnpackedWhole(files)) {
+  if (UnpackedWhole(files))
+    host::RunCommand("copy " + Unpacked("user.*") + " " + host::Host().lanPath + "*.*");
+  else
     dos::WriteLn(" " + archive + " could not be unpacked whole, no restore done ");
-  } else {
-    host::RunCommand("copy " + Unpacked("user.*") + " " + liveDir + "*.*");
-    if (!CopiedWhole(files, liveDir))
-      dos::WriteLn(" copy of the user files to " + liveDir + " failed ");
-  }
   EmptyUnpackDir();
   dos::RemoveDir(kUnpackDir);  // an unpack directory left behind does no harm
 }
@@ -179,7 +168,6 @@ void RestoreConsolidation() {
   std::string target = std::string(1, static_cast<char>(drive)) + ":\\mailout\\gconsol.ctl";
   if (!host::FileExists(backup)) return;
   host::RunCommand(" copy " + backup + " " + target);
-  if (!SameContents(backup, target)) dos::WriteLn(" copy to " + target + " failed ");
 }
 
 void RestoreFiles() {

@@ -504,6 +504,16 @@ TEST_F(Logsave, UserRestoreFromAChosenCopy) {
   EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\restore.tmp"));
 }
 
+TEST_F(Logsave, AUserRestoreCopyThatFailsAddsNoLineOfItsOwn) {
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\1.zip", "user.bbs", "newest user file");
+  fs::permissions(Path("GT\\user.bbs"), fs::perms::owner_read);
+  e2e::RunResult r = Restore("4\ny\n1\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), ") ? ");
+  EXPECT_EQ(Read("GT\\user.bbs"), "user file one");
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\restore.tmp"));
+}
+
 TEST_F(Logsave, UserRestoreCopiesOnlyTheUserFilesOfAnArchive) {
   MakeArchive("GT_E_DIRS.ALL\\logsave\\2.zip", {{"user.bbs", "user file of 2"},
                                                    {"1.zip", "not an archive of ours"},
@@ -577,6 +587,14 @@ TEST_F(Logsave, ConsolidationRestoreToTheMailDrive) {
   r = Restore("5\ny\n+\n");
   EXPECT_EQ(r.out, asked + " no files restored \n");
   EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), "current");
+
+  // A copy the interpreter refuses is its own to report; logsave adds nothing.
+  fs::permissions(tree_.PathOf('D', "mailout\\gconsol.ctl"), fs::perms::owner_read);
+  r = Restore("5\ny\nd\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, asked);
+  EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), "current");
+  fs::permissions(tree_.PathOf('D', "mailout\\gconsol.ctl"), fs::perms::owner_all);
 
   fs::remove(Path("gt_e_dir.all\\lnkhold\\gconsol.bbk"));
   r = Restore("5\ny\nD\n");
