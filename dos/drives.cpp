@@ -198,6 +198,7 @@ Resolution Resolve(std::string_view dosPath) {
     struct stat st {};
     r.path.exists = stat(linux.c_str(), &st) == 0 || lstat(linux.c_str(), &st) == 0;
     r.path.isDirectory = r.path.exists && S_ISDIR(st.st_mode);
+    r.path.readOnly = r.path.exists && (st.st_mode & 0222) == 0;
   }
   r.parts = parts;
   return r;
@@ -290,7 +291,8 @@ int DeleteFile(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return p.error;
   if (!p.exists) return kFileNotFound;
-  if (p.isDirectory) return kAccessDenied;
+  // DOS refuses to delete a read-only file, also where Linux (as root) would not.
+  if (p.isDirectory || p.readOnly) return kAccessDenied;
   if (unlink(p.linuxPath.c_str()) != 0) return ErrnoCode();
   return 0;
 }

@@ -23,6 +23,7 @@ struct ResolvedPath {
   std::string dosPath;    // the full DOS path, upper case: C:\GT\GT.CNF
   bool exists = false;
   bool isDirectory = false;
+  bool readOnly = false;  // no write permission: DOS's read-only attribute
 };
 
 // Resolves a DOS path. Every directory on the way must exist (else 3); the

@@ -18,19 +18,22 @@ namespace {
 constexpr int kCtrlZ = 0x1A;
 
 // The Linux path of an existing file to open; a run-time error otherwise.
-std::string ExistingFile(std::string_view dosPath, const char* place) {
+// DOS refuses to open a read-only file for writing, also where Linux (as
+// root) would not.
+std::string ExistingFile(std::string_view dosPath, const char* place, bool forWriting = false) {
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) RuntimeError(p.error, place);
   if (!p.exists) RuntimeError(kFileNotFound, place);
-  if (p.isDirectory) RuntimeError(kAccessDenied, place);
+  if (p.isDirectory || (forWriting && p.readOnly)) RuntimeError(kAccessDenied, place);
   return p.linuxPath;
 }
 
-// The Linux path of a file to create or replace.
+// The Linux path of a file to create, replace or append to; a read-only one
+// is refused, as DOS refuses to create over it or append to it.
 std::string NewFile(std::string_view dosPath, const char* place) {
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) RuntimeError(p.error, place);
-  if (p.exists && p.isDirectory) RuntimeError(kAccessDenied, place);
+  if (p.exists && (p.isDirectory || p.readOnly)) RuntimeError(kAccessDenied, place);
   if (p.linuxPath.empty() || p.linuxPath.back() == '/') RuntimeError(kPathNotFound, place);
   return p.linuxPath;
 }
@@ -41,6 +44,34 @@ mode_t NewFileMode() {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
+}
+
+void WriteBytes(std::FILE* file, const void* data, std::size_t size, const char* place) {
+  if (file == nullptr) RuntimeError(kFileNotOpen, place);
+  if (size == 0) return;
+  if (std::fwrite(data, 1, size, file) != size) RuntimeError(kWriteFailure, place);
+}
+
+// The DOS run time appends to a text file in place of the first Ctrl-Z in
+// its last 128-byte block: lines written after that mark would be lost to
+// every reader, which stops there.
+void CutAtTrailingCtrlZ(const std::string& path, const char* place) {
+  constexpr off_t kBlock = 128;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return;  // a new file; opening it for appending reports a fault
+  off_t cut = -1;
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const off_t start = st.st_size > kBlock ? st.st_size - kBlock : 0;
+    unsigned char block[kBlock];
+    if (fseeko(f, start, SEEK_SET) == 0) {
+      const std::size_t n = std::fread(block, 1, sizeof block, f);
+      for (std::size_t i = 0; i < n && cut < 0; ++i)
+        if (block[i] == kCtrlZ) cut = start + static_cast<off_t>(i);
+    }
+  }
+  std::fclose(f);
+  if (cut >= 0 && ::truncate(path.c_str(), cut) != 0) ErrnoError(place);
 }
 
 }  // namespace
@@ -108,9 +139,6 @@ std::string TextReader::ReadLine(std::size_t capacity) {
 
 FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(place) {
   target_ = NewFile(dosPath, place);
-  struct stat st {};
-  // A read-only file is refused, as DOS refuses to create over it.
-  if (stat(target_.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) RuntimeError(kAccessDenied, place);
   std::size_t slash = target_.find_last_of('/');
   std::string dir = target_.substr(0, slash + 1);
   std::string name = target_.substr(slash + 1);
@@ -136,9 +164,7 @@ FileRewrite::~FileRewrite() {
 }
 
 void FileRewrite::Write(const void* data, std::size_t size) {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  if (size == 0) return;
-  if (std::fwrite(data, 1, size, file_) != size) RuntimeError(kWriteFailure, place_);
+  WriteBytes(file_, data, size, place_);
 }
 
 void FileRewrite::WriteLine(std::string_view text) {
@@ -170,6 +196,7 @@ void FileRewrite::Commit() {
 
 AppendFile::AppendFile(std::string_view dosPath, const char* place) : place_(place) {
   std::string path = NewFile(dosPath, place);
+  CutAtTrailingCtrlZ(path, place);
   file_ = std::fopen(path.c_str(), "ab");
   if (file_ == nullptr) ErrnoError(place);
 }
@@ -179,9 +206,7 @@ AppendFile::~AppendFile() {
 }
 
 void AppendFile::Write(const void* data, std::size_t size) {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  if (size == 0) return;
-  if (std::fwrite(data, 1, size, file_) != size) RuntimeError(kWriteFailure, place_);
+  WriteBytes(file_, data, size, place_);
 }
 
 void AppendFile::WriteLine(std::string_view text) {
@@ -200,7 +225,7 @@ void AppendFile::Close() {
 // ---- RecordFile
 
 RecordFile::RecordFile(std::string_view dosPath, Mode mode, const char* place) : place_(place) {
-  std::string path = ExistingFile(dosPath, place);
+  std::string path = ExistingFile(dosPath, place, mode == Mode::ReadWrite);
   file_ = std::fopen(path.c_str(), mode == Mode::ReadOnly ? "rb" : "r+b");
   if (file_ == nullptr) ErrnoError(place);
 }

@@ -62,8 +62,8 @@ class FileRewrite {
   std::FILE* file_ = nullptr;
 };
 
-// A file opened for appending in place (message index, message texts);
-// created when missing.
+// A text file opened for appending in place (message texts); created when
+// missing. The first Ctrl-Z in its last 128 bytes goes, as on DOS.
 class AppendFile {
  public:
   AppendFile(std::string_view dosPath, const char* place);

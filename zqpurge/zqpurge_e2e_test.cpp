@@ -1,5 +1,6 @@
 // zqpurge run on a hub's \mailin\filein.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -95,6 +96,18 @@ TEST_F(ZqpurgeRun, FileEndingInsideAnItemStopsTheRunAndLeavesTheRest) {
   EXPECT_EQ(tree_.ReadFile('C', std::string(kFileIn) + "ag000002.rrr"), WholeReport().substr(0, 7));
   EXPECT_TRUE(Has("ag000003.rrr"));
   EXPECT_TRUE(Has("zq000001.lll"));
+}
+
+TEST_F(ZqpurgeRun, ReadOnlyFileStopsTheRunAndStays) {
+  // DOS cannot open a read-only file for reading and writing, nor delete it.
+  Put("ag000001.rrr", WholeReport(1));
+  Put("ag000002.rrr", WholeReport(1));
+  ::chmod(tree_.PathOf('C', kFileIn + std::string("ag000001.rrr")).c_str(), 0444);
+  const e2e::RunResult r = Purge();
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.out, std::string(kBanner) + "Runtime error 5 at CheckReportFile.\n");
+  EXPECT_TRUE(Has("ag000001.rrr"));
+  EXPECT_TRUE(Has("ag000002.rrr"));
 }
 
 // A Linux name that DOS would read as a directory and a file must not lead

@@ -1,8 +1,9 @@
-// Fakes of the layer's clock, console and disk query for unit tests, and a
-// scratch drive tree.
+// Fakes of the layer's clock, console and disk query for unit tests, a
+// scratch drive tree, and the exit code of a stop.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,8 +11,19 @@
 #include "dos/clock.h"
 #include "dos/console.h"
 #include "dos/disk.h"
+#include "dos/error.h"
 
 namespace dos::testing {
+
+// The code of the run-time error or halt that f ends with; 0 when it returns.
+inline int ErrorCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.code();
+  }
+  return 0;
+}
 
 class FakeClock : public Clock {
  public:

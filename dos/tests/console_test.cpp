@@ -1,21 +1,14 @@
+#include "dos/console.h"
+
 #include <gtest/gtest.h>
 
-#include "dos/console.h"
 #include "dos/error.h"
 #include "dos/testing/fakes.h"
 
 namespace {
 
+using dos::testing::ErrorCodeOf;
 using dos::testing::FakeConsole;
-
-int ErrorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const dos::RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(Console, OneCharacterAnswers) {
   FakeConsole con("yes please\n\nN\r\n");
@@ -33,8 +26,8 @@ TEST(Console, WholeNumbers) {
     long value;
     int error;
   } cases[] = {
-      {"12", 12, 0},    {"  -7 ", -7, 0}, {"+3", 3, 0},        {"", 0, 106},
-      {"12a", 0, 106},  {"1 2", 0, 106},  {"-", 0, 106},       {"99999999999", 0, 106},
+      {"12", 12, 0},     {"  -7 ", -7, 0}, {"+3", 3, 0},  {"", 0, 106},
+      {"12a", 0, 106},   {"1 2", 0, 106},  {"-", 0, 106}, {"99999999999", 0, 106},
       {"\t42\t", 42, 0}, {"0x10", 0, 106},
   };
   for (const auto& c : cases) {
@@ -42,7 +35,9 @@ TEST(Console, WholeNumbers) {
     long got = 0;
     int err = ErrorCodeOf([&] { got = dos::ReadWholeNumber("Ask"); });
     EXPECT_EQ(err, c.error) << c.line;
-    if (!c.error) { EXPECT_EQ(got, c.value) << c.line; }
+    if (!c.error) {
+      EXPECT_EQ(got, c.value) << c.line;
+    }
   }
   FakeConsole ended("");
   EXPECT_EQ(ErrorCodeOf([] { dos::ReadWholeNumber("Ask"); }), 100);

@@ -1,3 +1,5 @@
+#include "dos/files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,22 +7,14 @@
 #include <filesystem>
 
 #include "dos/clock.h"
+#include "dos/drives.h"
 #include "dos/error.h"
-#include "dos/files.h"
 #include "dos/testing/fakes.h"
 
 namespace {
 
+using dos::testing::ErrorCodeOf;
 using dos::testing::ScratchDrives;
-
-int ErrorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const dos::RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 std::vector<std::string> ReadAll(const std::string& bytes, std::size_t capacity = 255) {
   ScratchDrives drives("C");
@@ -36,7 +30,7 @@ TEST(TextReader, LineEndsCtrlZAndCapacity) {
   EXPECT_EQ(ReadAll("a\r\nb\nc\rd"), (V{"a", "b", "c", "d"}));
   EXPECT_EQ(ReadAll("a\r\n\r\n"), (V{"a", ""}));
   EXPECT_EQ(ReadAll("a\r\r\nb"), (V{"a", "", "b"}));  // a lone CR ends a line too
-  EXPECT_EQ(ReadAll("one\x1Atwo\r\n"), (V{"one"}));  // Ctrl-Z ends the text
+  EXPECT_EQ(ReadAll("one\x1Atwo\r\n"), (V{"one"}));   // Ctrl-Z ends the text
   EXPECT_EQ(ReadAll("one\r\n\x1A"), (V{"one"}));
   EXPECT_EQ(ReadAll(""), V{});
   EXPECT_EQ(ReadAll("\x1A"), V{});
@@ -118,8 +112,55 @@ TEST(AppendAndRecordFiles, AppendInPlaceAndPositionedAccess) {
   r.WriteAt(0, "ONE", 3);
   r.Close();
   EXPECT_EQ(drives.Read('C', "log.txt"), "ONE\r\ntwo");
-  EXPECT_EQ(ErrorCodeOf([] { dos::RecordFile x("C:\\none", dos::RecordFile::Mode::ReadOnly, "R"); }),
-            dos::kFileNotFound);
+  EXPECT_EQ(
+      ErrorCodeOf([] { dos::RecordFile x("C:\\none", dos::RecordFile::Mode::ReadOnly, "R"); }),
+      dos::kFileNotFound);
+}
+
+TEST(AppendFile, TakesThePlaceOfACtrlZInTheLastBlock) {
+  // The DOS run time appends where the text ends: after a Ctrl-Z the new
+  // lines would be lost to every reader.
+  const std::string early = "\x1A" + std::string(200, 'x');  // not in the last 128 bytes
+  struct Case {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"ends with Ctrl-Z", "old\r\n\x1A", "old\r\nnew\r\n"},
+      {"only Ctrl-Z", "\x1A", "new\r\n"},
+      {"first Ctrl-Z of the block", "a\r\n\x1A\x1A\x1A", "a\r\nnew\r\n"},
+      {"bytes after the mark go too", "a\x1Ajunk", "anew\r\n"},
+      {"mark before the last block stays", early, early + "new\r\n"},
+      {"mark at the start of the last block", "\x1A" + std::string(127, 'y'), "new\r\n"},
+      {"no mark", "old\r\n", "old\r\nnew\r\n"},
+      {"empty", "", "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDrives drives("C");
+    drives.Write('C', "t.mes", c.before);
+    dos::AppendFile a("C:\\T.MES", "Append");
+    a.WriteLine("new");
+    a.Close();
+    EXPECT_EQ(drives.Read('C', "t.mes"), c.after) << c.what;
+  }
+}
+
+TEST(ReadOnlyFiles, RefusedForWritingAsOnDos) {
+  // Linux lets root write and delete them; DOS does not.
+  ScratchDrives drives("C");
+  drives.Write('C', "ro.dat", "keep");
+  chmod(drives.Path('C', "ro.dat").c_str(), 0444);
+  EXPECT_EQ(
+      ErrorCodeOf([] { dos::RecordFile f("C:\\RO.DAT", dos::RecordFile::Mode::ReadWrite, "R"); }),
+      dos::kAccessDenied);
+  EXPECT_EQ(ErrorCodeOf([] { dos::AppendFile f("C:\\RO.DAT", "A"); }), dos::kAccessDenied);
+  EXPECT_EQ(ErrorCodeOf([] { dos::FileRewrite f("C:\\RO.DAT", "W"); }), dos::kAccessDenied);
+  EXPECT_EQ(dos::DeleteFile("C:\\RO.DAT"), dos::kAccessDenied);
+  EXPECT_EQ(
+      ErrorCodeOf([] { dos::RecordFile f("C:\\RO.DAT", dos::RecordFile::Mode::ReadOnly, "R"); }),
+      0);
+  EXPECT_EQ(drives.Read('C', "ro.dat"), "keep");
+  chmod(drives.Path('C', "ro.dat").c_str(), 0644);
+  EXPECT_EQ(dos::DeleteFile("C:\\RO.DAT"), 0);
 }
 
 TEST(Stamps, SetAndGetAsTheProgramsSeeThem) {

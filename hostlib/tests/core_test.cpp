@@ -13,30 +13,29 @@
 
 namespace {
 
+using dos::testing::ErrorCodeOf;
 using dos::testing::FakeClock;
 using dos::testing::FakeConsole;
 using dos::testing::ScratchDrives;
-
-int ErrorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const dos::RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(DayNumber, TheHostsCountWithItsYear2000Behaviour) {
   struct Case {
     int d, m, y;
     unsigned count;
   } cases[] = {
-      {1, 1, 1900, 0},      {28, 2, 1900, 58},    {1, 3, 1900, 59},
-      {31, 12, 1986, 31775}, {1, 1, 1987, 31776}, {1, 1, 87, 31776},  // two-digit year
-      {1, 1, 1990, 32872},  {1, 1, 2000, 36524},
+      {1, 1, 1900, 0},
+      {28, 2, 1900, 58},
+      {1, 3, 1900, 59},
+      {31, 12, 1986, 31775},
+      {1, 1, 1987, 31776},
+      {1, 1, 87, 31776},  // two-digit year
+      {1, 1, 1990, 32872},
+      {1, 1, 2000, 36524},
       // The host's count: 29 February and 1 March 2000 share a number, and
       // every later day stays one behind the calendar. F-bag names rely on it.
-      {29, 2, 2000, 36583}, {1, 3, 2000, 36583}, {2, 3, 2000, 36584},
+      {29, 2, 2000, 36583},
+      {1, 3, 2000, 36583},
+      {2, 3, 2000, 36584},
   };
   for (const auto& c : cases)
     EXPECT_EQ(host::DayNumber(static_cast<std::int16_t>(c.d), static_cast<std::int16_t>(c.m),
@@ -84,10 +83,8 @@ TEST(ParseCnfPath, ValueStartsAtItsFirstLetter) {
     const char* line;
     const char* path;
   } cases[] = {
-      {"SM=c:\\gt\\msgs", "C:\\GT\\MSGS\\"},
-      {"SM= \\GT\\MSGS\\", "GT\\MSGS\\"},
-      {"DD=C:\\FILES\\ ", "C:\\FILES\\"},
-      {"LO=12:\\", "\\"},
+      {"SM=c:\\gt\\msgs", "C:\\GT\\MSGS\\"}, {"SM= \\GT\\MSGS\\", "GT\\MSGS\\"},
+      {"DD=C:\\FILES\\ ", "C:\\FILES\\"},    {"LO=12:\\", "\\"},
       {"BB=d : \\ bbs", "D:\\BBS\\"},
   };
   for (const auto& c : cases) {
@@ -104,7 +101,8 @@ class HostTest : public ::testing::Test {
     drives_.Write('C', "GT/gt.cnf", kGtCnf);
     drives_.Write('C', "GT/sysop.bbs", "line one\r\nline two\r\nJohn \"Doc\" Smith\r\n");
     drives_.Write('C', "GT/schedule.bbs", "EVENT=1\r\nNET=12\r\nNODE=45\r\n");
-    drives_.Write('C', "GT/gtmdir.bbs", " 0 skipped ~C:\\x\\ line\r\n0 Net Mail ~D:\\GT\\NETMAIL\\ rest\r\n");
+    drives_.Write('C', "GT/gtmdir.bbs",
+                  " 0 skipped ~C:\\x\\ line\r\n0 Net Mail ~D:\\GT\\NETMAIL\\ rest\r\n");
   }
   ~HostTest() override {
     unsetenv("GTPATH");
@@ -151,13 +149,15 @@ TEST_F(HostTest, GtCnfFaultsEndWithTheBoxAndCode3) {
     const char* cnf;
     const char* lines;
   } cases[] = {
-      {"", " lan path not found in gt.cnf \n lan pid number not found in gt.cnf\n"
-           " Sysop message path not found \n Default file path not found \n log path not found \n"
-           " Com. port number not found \n default message path not found \n"
-           " alternate bbs/cbs area entry not found \n"},
+      {"",
+       " lan path not found in gt.cnf \n lan pid number not found in gt.cnf\n"
+       " Sysop message path not found \n Default file path not found \n log path not found \n"
+       " Com. port number not found \n default message path not found \n"
+       " alternate bbs/cbs area entry not found \n"},
       // sm= in lower case is not a key.
       {"LO=C:\\L\r\nCM=1\r\nMP=C:\\M\r\nsm=C:\\MSGS\r\nDD=C:\\F\r\nBB=C:\\B\r\nLN=\r\nLR=\r\n",
-       " LN= shows no lan present \n LR= indicates no lan present \n Sysop message path not found \n"},
+       " LN= shows no lan present \n LR= indicates no lan present \n Sysop message path not found "
+       "\n"},
       // Reading stops once SM, DD, BB and the LAN items are seen: a later LO= is never read.
       {"CM=1\r\nMP=C:\\M\r\nSM=C:\\S\r\nDD=C:\\F\r\nBB=C:\\B\r\nLN=\r\nLR=\r\nLO=C:\\L\r\n",
        " LN= shows no lan present \n log path not found \n"},
@@ -181,8 +181,8 @@ TEST_F(HostTest, GtCnfFaultsEndWithTheBoxAndCode3) {
 }
 
 TEST_F(HostTest, ComPortDigits) {
-  for (auto [digit, port, valid] : {std::tuple{'2', 2, true}, {'4', 4, true}, {'0', 1, false},
-                                    {'5', 1, false}}) {
+  for (auto [digit, port, valid] :
+       {std::tuple{'2', 2, true}, {'4', 4, true}, {'0', 1, false}, {'5', 1, false}}) {
     host::ResetHostConfig();
     std::string cnf = kGtCnf;
     cnf.replace(cnf.find("CM=2"), 4, std::string("CM=") + digit);
@@ -237,11 +237,11 @@ TEST_F(HostTest, ScheduleNetAndNode) {
     int net, node;  // -1: not found, exit code 2
   } cases[] = {
       {"NET=12\r\nNODE=45\r\n", 12, 45},
-      {"NET=0\r\nNET=7\r\nNODE=0\r\n", 7, 0},     // net must be above 0
-      {"NET=1234\r\nNODE= 45\r\n", 123, 45},     // only three characters are taken
-      {"NET=12\r\nNode=45\r\n", -1, -1},         // keys are case-sensitive
-      {"NET=12\r\n NODE=45\r\n", -1, -1},        // a leading blank
-      {"NET=12\r\nNODE = 45\r\n", -1, -1},       // a blank before "="
+      {"NET=0\r\nNET=7\r\nNODE=0\r\n", 7, 0},  // net must be above 0
+      {"NET=1234\r\nNODE= 45\r\n", 123, 45},   // only three characters are taken
+      {"NET=12\r\nNode=45\r\n", -1, -1},       // keys are case-sensitive
+      {"NET=12\r\n NODE=45\r\n", -1, -1},      // a leading blank
+      {"NET=12\r\nNODE = 45\r\n", -1, -1},     // a blank before "="
       {"NET=12\r\nNODE=4x\r\n", -1, -1},
       {"", -1, -1},
   };
@@ -385,8 +385,8 @@ TEST_F(MessageTest, NumberFileAndSlot) {
     ASSERT_TRUE(host::SendSysopMessage("f", "s"));
     host::EndMessage();
     std::string ctl = drives_.Read('C', "GT/MSGS/message.ctl");
-    EXPECT_EQ(static_cast<int>(dos::GetI16(reinterpret_cast<const std::uint8_t*>(ctl.data()),
-                                           ctl.size() - 127)),
+    EXPECT_EQ(static_cast<int>(
+                  dos::GetI16(reinterpret_cast<const std::uint8_t*>(ctl.data()), ctl.size() - 127)),
               c.number);
     EXPECT_EQ(drives_.Read('C', std::string("GT/MSGS/GTMSGS/") + c.file),
               std::string("old\r\n\x18SOM") + c.slot + "\r\n  \r\n");

@@ -2,10 +2,10 @@
 // the sysop message area.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "harness.h"
 
@@ -77,8 +77,9 @@ TEST_F(OpnoteE2e, NumbersCountOnFromTheFirstRecord) {
   };
   // 10 records from 1: message 11 opens file 2; 50 from 1: 51 in slot 0 of
   // file 6; 3 from 200: 203 in slot 2 of file 21; 9 from 52: 61 in file 7.
-  for (const Case& c : {Case{1, 10, "00002.MES", "\x18SOM0"}, Case{1, 50, "00006.MES", "\x18SOM0"},
-                        Case{200, 3, "00021.MES", "\x18SOM2"}, Case{52, 9, "00007.MES", "\x18SOM0"}}) {
+  for (const Case& c :
+       {Case{1, 10, "00002.MES", "\x18SOM0"}, Case{1, 50, "00006.MES", "\x18SOM0"},
+        Case{200, 3, "00021.MES", "\x18SOM2"}, Case{52, 9, "00007.MES", "\x18SOM0"}}) {
     const std::string ctl = CtlOf(c.first, c.records);
     tree_.WriteFile('C', "GT\\MSGS\\message.ctl", ctl);
     auto r = Opnote({"hello"});
@@ -94,6 +95,17 @@ TEST_F(OpnoteE2e, AppendsToAFileOfEarlierMessages) {
   tree_.WriteFile('C', "GT\\MSGS\\GTMSGS\\00006.MES", "\x18SOM0\r\n  \r\nold\r\n");
   ASSERT_EQ(Opnote({"late"}).exitCode, 0);
   EXPECT_EQ(Mes("00006.MES"), "\x18SOM0\r\n  \r\nold\r\n\x18SOM9\r\n  \r\n\r\nlate \r\n\r\n");
+}
+
+TEST_F(OpnoteE2e, TextGoesInPlaceOfTheEndOfFileMark) {
+  // A text file that ends with Ctrl-Z: lines after it would never be read.
+  tree_.WriteFile('C', "GT\\MSGS\\GTMSGS\\00001.MES", "\x18SOM0\r\n  \r\nWelcome.\r\n\x1A");
+  ASSERT_EQ(Opnote({"after", "eof"}).exitCode, 0);
+  EXPECT_EQ(Mes("00001.MES"),
+            "\x18SOM0\r\n  \r\nWelcome.\r\n\x18SOM1\r\n  \r\n\r\nafter eof \r\n\r\n");
+  const auto area = e2e::ReadMessageArea(tree_.PathOf('C', "GT\\MSGS"));
+  ASSERT_EQ(area.size(), 2u);
+  EXPECT_EQ(area[1].text, "\r\nafter eof \r\n\r\n");
 }
 
 TEST_F(OpnoteE2e, DateTimeAndWeekdayFromTheShiftedClock) {
