@@ -77,10 +77,11 @@ int DayOfWeek(int year, int month, int day) {
 }
 
 std::uint32_t PackStamp(const DateTime& dt) {
-  int year = dt.year;
-  if (year < 1980) year = 1980;
-  if (year > 2107) year = 2107;
-  std::uint32_t date = (static_cast<std::uint32_t>(year - 1980) << 9) |
+  // A DOS stamp holds 1980 to 2107: a time outside is its first or last
+  // moment, so that stamps still order as the times do.
+  if (dt.year < 1980) return PackStamp(DateTime{1980, 1, 1, 2, 0, 0, 0, 0});
+  if (dt.year > 2107) return PackStamp(DateTime{2107, 12, 31, 6, 23, 59, 58, 0});
+  std::uint32_t date = (static_cast<std::uint32_t>(dt.year - 1980) << 9) |
                        (static_cast<std::uint32_t>(dt.month & 0x0F) << 5) |
                        static_cast<std::uint32_t>(dt.day & 0x1F);
   std::uint32_t time = (static_cast<std::uint32_t>(dt.hour & 0x1F) << 11) |

@@ -1,8 +1,9 @@
+#include "dos/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "dos/clock.h"
 #include "dos/error.h"
 #include "dos/table.h"
 
@@ -34,9 +35,18 @@ TEST(Clock, PackedStampMatchesDosLayout) {
   EXPECT_EQ(back.second, 30);  // two-second resolution
 }
 
-TEST(Clock, StampYearsOutsideDosRangeAreClamped) {
-  EXPECT_EQ(dos::UnpackStamp(dos::PackStamp({1970, 6, 1, 0, 0, 0, 0, 0})).year, 1980);
-  EXPECT_EQ(dos::UnpackStamp(dos::PackStamp({2200, 6, 1, 0, 0, 0, 0, 0})).year, 2107);
+TEST(Clock, StampsOutsideDosRangeAreItsFirstOrLastMoment) {
+  const std::uint32_t first = (0u << 25) | (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
+  const std::uint32_t last = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) |  // 2107-12-31
+                             (59u << 5) | 29u;                                         // 23:59:58
+  EXPECT_EQ(dos::PackStamp({1970, 6, 15, 1, 12, 30, 10, 0}), first);
+  EXPECT_EQ(dos::PackStamp({1979, 12, 31, 1, 23, 59, 58, 0}), first);
+  EXPECT_EQ(dos::PackStamp({1980, 1, 1, 2, 0, 0, 0, 0}), first);
+  EXPECT_EQ(dos::PackStamp({2200, 6, 1, 0, 0, 0, 0, 0}), last);
+  EXPECT_EQ(dos::PackStamp({2107, 12, 31, 6, 23, 59, 59, 0}), last);
+  // Stamps still order as the times do.
+  EXPECT_LT(dos::PackStamp({1979, 12, 31, 1, 0, 0, 0, 0}),
+            dos::PackStamp({1980, 1, 1, 2, 0, 0, 2, 0}));
 }
 
 class YearShiftTest : public ::testing::Test {
