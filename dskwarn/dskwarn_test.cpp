@@ -2,45 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
-#include "dos/console.h"
-#include "dos/disk.h"
 #include "dos/error.h"
+#include "dos/testing/fakes.h"
 
 namespace dskwarn {
 namespace {
 
-class FakeConsole : public dos::Console {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 26; }
-  std::string out;
-};
-
-class FakeDisk : public dos::DiskQuery {
- public:
-  std::optional<std::uint64_t> FreeBytes(char drive) override {
-    auto it = freeBytes.find(drive);
-    if (it == freeBytes.end()) return std::nullopt;
-    return it->second;
-  }
-  std::map<char, std::uint64_t> freeBytes;
-};
-
 class DskwarnTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dos::SetConsole(&console_);
-    dos::SetDiskQuery(&disk_);
-  }
-  void TearDown() override {
-    dos::SetDiskQuery(nullptr);
-    dos::SetConsole(nullptr);
-  }
   // The exit code of a halt thrown by f, or -1 when f returned.
   template <typename F>
   int HaltCode(F f) {
@@ -52,8 +21,8 @@ class DskwarnTest : public ::testing::Test {
     }
     return -1;
   }
-  FakeConsole console_;
-  FakeDisk disk_;
+  dos::testing::FakeConsole console_;
+  dos::testing::FakeDiskQuery disk_;
 };
 
 TEST(ReadLimitTest, WholeNumbersOfTwentyCharacters) {
@@ -88,19 +57,19 @@ TEST_F(DskwarnTest, LimitsFillTheTableInDriveOrder) {
   EXPECT_EQ(limits(1), 0);
   EXPECT_EQ(limits(2), 500);
   EXPECT_EQ(limits(3), -3);
-  EXPECT_EQ(console_.out, "");
+  EXPECT_EQ(console_.output, "");
 }
 
 TEST_F(DskwarnTest, BadParameterStopsBeforeAnyDrive) {
   LimitTable limits("test");
   EXPECT_EQ(HaltCode([&] { ReadLimits({"500", "lots", "300"}, limits); }), 2);
-  EXPECT_EQ(console_.out, "parameter lots not recognized \n");
+  EXPECT_EQ(console_.output, "parameter lots not recognized \n");
 }
 
 TEST_F(DskwarnTest, BadParameterIsShownCutToTwentyCharacters) {
   LimitTable limits("test");
   EXPECT_EQ(HaltCode([&] { ReadLimits({"abcdefghijklmnopqrstuvwxyz"}, limits); }), 2);
-  EXPECT_EQ(console_.out, "parameter abcdefghijklmnopqrst not recognized \n");
+  EXPECT_EQ(console_.output, "parameter abcdefghijklmnopqrst not recognized \n");
 }
 
 TEST_F(DskwarnTest, ThirtyLimitsFitAndAThirtyFirstIsRefused) {
@@ -109,17 +78,17 @@ TEST_F(DskwarnTest, ThirtyLimitsFitAndAThirtyFirstIsRefused) {
   EXPECT_EQ(ReadLimits(params, limits), 30u);
   params.push_back("100");
   EXPECT_EQ(HaltCode([&] { ReadLimits(params, limits); }), 2);
-  EXPECT_EQ(console_.out, "parameter 100 not recognized \n");
+  EXPECT_EQ(console_.output, "parameter 100 not recognized \n");
 }
 
 TEST_F(DskwarnTest, CheckPrintsCheckedDrivesAndFlagsThoseAtOrBelowTheirLimit) {
-  disk_.freeBytes = {{'C', 1000 * 1024}, {'D', 500 * 1024 + 1023}, {'E', 501 * 1024}};
+  disk_.free = {{'C', 1000 * 1024}, {'D', 500 * 1024 + 1023}, {'E', 501 * 1024}};
   LimitTable limits("test");
   const std::size_t count = ReadLimits({"0", "500", "500"}, limits);
   CheckTable checks("test");
   std::size_t checked = 0;
   EXPECT_FALSE(CheckDrives(limits, count, checks, checked));
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             " disk D: has 500 k-bytes free ( alarm at 500 ) \n"
             " disk E: has 501 k-bytes free ( alarm at 500 ) \n");
   ASSERT_EQ(checked, 2u);
@@ -130,29 +99,29 @@ TEST_F(DskwarnTest, CheckPrintsCheckedDrivesAndFlagsThoseAtOrBelowTheirLimit) {
 }
 
 TEST_F(DskwarnTest, AllAboveTheirLimitsIsAllOk) {
-  disk_.freeBytes = {{'C', 2048}, {'D', 0}};
+  disk_.free = {{'C', 2048}, {'D', 0}};
   LimitTable limits("test");
   const std::size_t count = ReadLimits({"1", "-1"}, limits);
   CheckTable checks("test");
   std::size_t checked = 0;
   EXPECT_TRUE(CheckDrives(limits, count, checks, checked));
-  EXPECT_EQ(console_.out, " disk C: has 2 k-bytes free ( alarm at 1 ) \n");
+  EXPECT_EQ(console_.output, " disk C: has 2 k-bytes free ( alarm at 1 ) \n");
 }
 
 TEST_F(DskwarnTest, InvalidDriveStopsAtThatDrive) {
-  disk_.freeBytes = {{'C', 4096}};
+  disk_.free = {{'C', 4096}};
   LimitTable limits("test");
   const std::size_t count = ReadLimits({"1", "1", "1"}, limits);
   CheckTable checks("test");
   std::size_t checked = 0;
   EXPECT_EQ(HaltCode([&] { CheckDrives(limits, count, checks, checked); }), 2);
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(console_.output,
             " disk C: has 4 k-bytes free ( alarm at 1 ) \n"
             " disk D: is not a valid drive on your system \n");
 }
 
 TEST_F(DskwarnTest, PositionsPastZAreNoDrives) {
-  for (char d = 'C'; d <= 'Z'; ++d) disk_.freeBytes[d] = 1 << 20;
+  for (char d = 'C'; d <= 'Z'; ++d) disk_.free[d] = 1 << 20;
   LimitTable limits("test");
   std::vector<std::string> params(25, "0");
   params[24] = "5";
@@ -160,19 +129,19 @@ TEST_F(DskwarnTest, PositionsPastZAreNoDrives) {
   CheckTable checks("test");
   std::size_t checked = 0;
   EXPECT_EQ(HaltCode([&] { CheckDrives(limits, count, checks, checked); }), 2);
-  EXPECT_EQ(console_.out, " disk [: is not a valid drive on your system \n");
+  EXPECT_EQ(console_.output, " disk [: is not a valid drive on your system \n");
 }
 
 TEST_F(DskwarnTest, HugeFreeSpaceShowsTheLargestCountInsteadOfWrapping) {
-  disk_.freeBytes = {{'C', std::uint64_t{8} << 40}};
+  disk_.free = {{'C', std::uint64_t{8} << 40}};
   LimitTable limits("test");
   const std::size_t count = ReadLimits({"2147483647"}, limits);
   CheckTable checks("test");
   std::size_t checked = 0;
   EXPECT_FALSE(CheckDrives(limits, count, checks, checked));
-  EXPECT_EQ(console_.out, " disk C: has 2147483647 k-bytes free ( alarm at 2147483647 ) \n");
+  EXPECT_EQ(console_.output, " disk C: has 2147483647 k-bytes free ( alarm at 2147483647 ) \n");
   limits(1) = 2147483646;
-  console_.out.clear();
+  console_.output.clear();
   EXPECT_TRUE(CheckDrives(limits, count, checks, checked));
 }
 

@@ -78,12 +78,6 @@ bool IsBadReportFile(dos::RecordFile& file, const std::string& name) {
   return static_cast<std::int64_t>(size) != wholeSize;
 }
 
-// A name found on a Linux disk may hold what DOS takes for a drive or a
-// directory; such a name would open another file than the one found.
-bool IsPlainName(const std::string& name) {
-  return name.find_first_of("\\/:") == std::string::npos;
-}
-
 }  // namespace
 
 bool CheckReportFile(const std::string& name) {
@@ -99,10 +93,10 @@ bool CheckReportFile(const std::string& name) {
 void PurgeReportFiles() {
   for (const char* pattern : kPatterns) {
     std::vector<dos::DirEntry> found;
-    // Normal files only; a failed search simply finds nothing.
+    // Normal files only; a failed search simply finds nothing. The search
+    // never lists a Linux name that a DOS path would read as another file.
     if (dos::FindFiles(pattern, 0, found) != 0) continue;
-    for (const dos::DirEntry& entry : found)
-      if (IsPlainName(entry.name)) CheckReportFile(entry.name);
+    for (const dos::DirEntry& entry : found) CheckReportFile(entry.name);
   }
 }
 

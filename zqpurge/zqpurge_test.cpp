@@ -1,30 +1,12 @@
 #include "zqpurge/zqpurge.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include "dos/console.h"
-#include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/testing/fakes.h"
 
 namespace zqpurge {
 namespace {
-
-namespace fs = std::filesystem;
-
-class FakeConsole : public dos::Console {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  void Flush() override {}
-  bool ReadLine(std::string&) override { return false; }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 26; }
-  std::string out;
-};
 
 std::string Le32(std::int32_t v) {
   std::string s(4, '\0');
@@ -70,34 +52,12 @@ std::string WithCount(std::string f, std::size_t off, std::int32_t n) {
 
 class ZqpurgeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zqpurge_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    setenv("DOS_DRIVE_C", dir_.c_str(), 1);
-    savedCwd_ = fs::current_path();
-    fs::current_path(dir_);
-    dos::ResetDrives();
-    dos::SetConsole(&console_);
-  }
-  void TearDown() override {
-    dos::SetConsole(nullptr);
-    fs::current_path(savedCwd_);
-    unsetenv("DOS_DRIVE_C");
-    dos::ResetDrives();
-    fs::remove_all(dir_);
-  }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& name) { return fs::exists(dir_ / name); }
+  void Put(const std::string& name, const std::string& bytes) { drives_.Write('C', name, bytes); }
+  std::string Get(const std::string& name) { return drives_.Read('C', name); }
+  bool Exists(const std::string& name) { return drives_.Exists('C', name); }
 
-  fs::path dir_, savedCwd_;
-  FakeConsole console_;
+  dos::testing::ScratchDrives drives_;  // the current directory is the C: root
+  dos::testing::FakeConsole console_;
 };
 
 TEST(ReportFileBuilderTest, SizesOfTheLinkReportLayout) {
@@ -143,11 +103,11 @@ TEST_F(ZqpurgeTest, ChecksEachFileAndDeletesTheBadOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put("ag012045.rrr", c.bytes);
-    console_.out.clear();
+    console_.output.clear();
     EXPECT_EQ(CheckReportFile("ag012045.rrr"), c.deleted);
     const std::uint8_t type = c.bytes.size() > 4 ? static_cast<std::uint8_t>(c.bytes[4]) : 0;
-    EXPECT_EQ(console_.out, "ag012045.rrr TYPE " + std::to_string(type) + "\n" + c.messages +
-                                (c.deleted ? " file is bad -- zap it \n" : ""));
+    EXPECT_EQ(console_.output, "ag012045.rrr TYPE " + std::to_string(type) + "\n" + c.messages +
+                                   (c.deleted ? " file is bad -- zap it \n" : ""));
     EXPECT_EQ(Exists("ag012045.rrr"), !c.deleted);
     if (!c.deleted) {
       EXPECT_EQ(Get("ag012045.rrr"), c.bytes);
@@ -158,7 +118,7 @@ TEST_F(ZqpurgeTest, ChecksEachFileAndDeletesTheBadOnes) {
 TEST_F(ZqpurgeTest, EmptyFileShowsTypeZeroAndIsDeleted) {
   Put("zq000001.lll", "");
   EXPECT_TRUE(CheckReportFile("zq000001.lll"));
-  EXPECT_EQ(console_.out, "zq000001.lll TYPE 0\n file is bad -- zap it \n");
+  EXPECT_EQ(console_.output, "zq000001.lll TYPE 0\n file is bad -- zap it \n");
   EXPECT_FALSE(Exists("zq000001.lll"));
 }
 
@@ -178,7 +138,7 @@ TEST_F(ZqpurgeTest, FileEndingInsideAnItemIsAReadPastItsEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put("ag012045.lll", c.bytes);
-    console_.out.clear();
+    console_.output.clear();
     try {
       CheckReportFile("ag012045.lll");
       ADD_FAILURE() << "no run-time error";
@@ -186,7 +146,7 @@ TEST_F(ZqpurgeTest, FileEndingInsideAnItemIsAReadPastItsEnd) {
       EXPECT_FALSE(e.isHalt());
       EXPECT_EQ(e.code(), 100);
     }
-    EXPECT_EQ(console_.out, c.out.empty() ? "" : "ag012045.lll " + c.out);
+    EXPECT_EQ(console_.output, c.out.empty() ? "" : "ag012045.lll " + c.out);
     EXPECT_EQ(Get("ag012045.lll"), c.bytes);
   }
 }
@@ -200,7 +160,8 @@ TEST_F(ZqpurgeTest, NodeCountAbove32767ReadsAtMost32767Records) {
   f += Item(0, 0xFF);
   Put("zq123456.rrr", f);
   EXPECT_TRUE(CheckReportFile("zq123456.rrr"));
-  EXPECT_EQ(console_.out, "zq123456.rrr TYPE 3\n bad second signature \n file is bad -- zap it \n");
+  EXPECT_EQ(console_.output,
+            "zq123456.rrr TYPE 3\n bad second signature \n file is bad -- zap it \n");
 }
 
 }  // namespace
