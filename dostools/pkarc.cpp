@@ -102,15 +102,9 @@ void AddEntry(const ArchiveSource& s, dos::FileRewrite& out) {
 }
 
 int Pkarc(const std::vector<std::string>& args) {
-  if (args.size() < 2) Fail("usage: pkarc ARCHIVE FILE...");
-  const std::string& archive = args[0];
-  const dos::ResolvedPath where = dos::ResolvePath(archive);
-  if (where.error != 0) Fail(DosMessage(where.error) + " - " + archive);
-  if (where.exists && where.isDirectory) Fail("Access denied - " + archive);
-  if (HasWildcards(dos::NamePart(archive))) Fail("Invalid archive name - " + archive);
-
-  const std::vector<ArchiveSource> sources =
-      CollectSources(std::vector<std::string>(args.begin() + 1, args.end()), where.linuxPath);
+  const ArchiveRun run = ParseArchiveRun("pkarc", args);
+  const std::string& archive = run.archive;
+  const std::vector<ArchiveSource>& sources = run.sources;
   // The header holds 12 characters; a cut name could stand for another file,
   // so a name beyond 8.3 is refused rather than shortened.
   for (const ArchiveSource& s : sources)
@@ -118,7 +112,7 @@ int Pkarc(const std::vector<std::string>& args) {
 
   {
     dos::FileRewrite out(archive, archive.c_str());
-    if (where.exists) CopyOldEntries(archive, sources, out);
+    if (run.where.exists) CopyOldEntries(archive, sources, out);
     for (const ArchiveSource& s : sources) AddEntry(s, out);
     const auto end = arc::EncodeEnd();
     out.Write(end.data(), end.size());

@@ -11,20 +11,10 @@
 #include "dostools/common.h"
 #include "dostools/tools.h"
 #include "dostools/unzipname.h"
+#include "dostools/zipopen.h"
 
 namespace dostools {
 namespace {
-
-class OpenZip {
- public:
-  explicit OpenZip(zip_t* za) : za_(za) {}
-  ~OpenZip() { zip_discard(za_); }
-  OpenZip(const OpenZip&) = delete;
-  OpenZip& operator=(const OpenZip&) = delete;
-
- private:
-  zip_t* za_;
-};
 
 class OpenEntry {
  public:
@@ -94,13 +84,7 @@ int Pkunzip(const std::vector<std::string>& args) {
   if (dos::FileSize(archive, archive.c_str()) == 0) Fail("Not a zip archive - " + archive);
   int code = 0;
   zip_t* za = zip_open(where.linuxPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (za == nullptr) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    std::string text = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    Fail(text + " - " + archive);
-  }
+  if (za == nullptr) Fail(ZipErrorText(code) + " - " + archive);
   OpenZip open(za);
 
   std::string refused;

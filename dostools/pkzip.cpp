@@ -17,25 +17,10 @@
 #include "dostools/common.h"
 #include "dostools/sources.h"
 #include "dostools/tools.h"
+#include "dostools/zipopen.h"
 
 namespace dostools {
 namespace {
-
-// Discards the open archive (nothing written) unless it was closed.
-class OpenZip {
- public:
-  explicit OpenZip(zip_t* za) : za_(za) {}
-  ~OpenZip() {
-    if (za_ != nullptr) zip_discard(za_);
-  }
-  OpenZip(const OpenZip&) = delete;
-  OpenZip& operator=(const OpenZip&) = delete;
-  zip_t* get() const { return za_; }
-  void Closed() { za_ = nullptr; }
-
- private:
-  zip_t* za_;
-};
 
 [[noreturn]] void FailErrno(const std::string& name) {
   Fail(DosMessage(dos::DosErrorFromErrno(errno)) + " - " + name);
@@ -129,14 +114,6 @@ class WorkFile {
   std::string path_;
 };
 
-std::string ZipErrorText(int code) {
-  zip_error_t ze;
-  zip_error_init_with_code(&ze, code);
-  std::string text = zip_error_strerror(&ze);
-  zip_error_fini(&ze);
-  return text;
-}
-
 // Drops every entry whose name equals name but for case. The new entry is
 // added afresh: a replaced one would keep the old entry's extra fields, whose
 // time stamp unzip prefers to ours.
@@ -184,15 +161,9 @@ void AddSource(zip_t* za, const ArchiveSource& s) {
 }
 
 int Pkzip(const std::vector<std::string>& args) {
-  if (args.size() < 2) Fail("usage: pkzip ARCHIVE FILE...");
-  const std::string& archive = args[0];
-  const dos::ResolvedPath where = dos::ResolvePath(archive);
-  if (where.error != 0) Fail(DosMessage(where.error) + " - " + archive);
-  if (where.exists && where.isDirectory) Fail("Access denied - " + archive);
-  if (HasWildcards(dos::NamePart(archive))) Fail("Invalid archive name - " + archive);
-
-  const std::vector<ArchiveSource> sources =
-      CollectSources(std::vector<std::string>(args.begin() + 1, args.end()), where.linuxPath);
+  const ArchiveRun run = ParseArchiveRun("pkzip", args);
+  const std::string& archive = run.archive;
+  const dos::ResolvedPath& where = run.where;
 
   // An empty file counts as an empty archive, as pkarc has it.
   struct stat st {};
@@ -204,7 +175,7 @@ int Pkzip(const std::vector<std::string>& args) {
       zip_open(work.path().c_str(), hasEntries ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (za == nullptr) Fail(ZipErrorText(code) + " - " + archive);
   OpenZip open(za);
-  for (const ArchiveSource& s : sources) AddSource(za, s);
+  for (const ArchiveSource& s : run.sources) AddSource(za, s);
   if (zip_close(za) != 0) Fail(std::string(zip_strerror(za)) + " - " + archive);
   open.Closed();
   work.ReplaceArchive(where.linuxPath);

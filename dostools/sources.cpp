@@ -29,4 +29,17 @@ std::vector<ArchiveSource> CollectSources(const std::vector<std::string>& words,
   return sources;
 }
 
+ArchiveRun ParseArchiveRun(std::string_view tool, const std::vector<std::string>& args) {
+  if (args.size() < 2) Fail("usage: " + std::string(tool) + " ARCHIVE FILE...");
+  ArchiveRun run;
+  run.archive = args[0];
+  run.where = dos::ResolvePath(run.archive);
+  if (run.where.error != 0) Fail(DosMessage(run.where.error) + " - " + run.archive);
+  if (run.where.exists && run.where.isDirectory) Fail("Access denied - " + run.archive);
+  if (HasWildcards(dos::NamePart(run.archive))) Fail("Invalid archive name - " + run.archive);
+  run.sources =
+      CollectSources(std::vector<std::string>(args.begin() + 1, args.end()), run.where.linuxPath);
+  return run;
+}
+
 }  // namespace dostools

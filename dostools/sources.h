@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "dos/drives.h"
 #include "dostools/common.h"
 
 namespace dostools {
@@ -18,5 +20,14 @@ struct ArchiveSource {
 // met twice is added once, from its last occurrence.
 std::vector<ArchiveSource> CollectSources(const std::vector<std::string>& words,
                                           const std::string& archiveLinuxPath);
+
+// "TOOL ARCHIVE FILE...": the archive (no wildcards, no directory) and the
+// files to add; a ToolError for what the archivers refuse before writing.
+struct ArchiveRun {
+  std::string archive;  // as given
+  dos::ResolvedPath where;
+  std::vector<ArchiveSource> sources;
+};
+ArchiveRun ParseArchiveRun(std::string_view tool, const std::vector<std::string>& args);
 
 }  // namespace dostools
