@@ -11,9 +11,6 @@ namespace {
 
 using namespace e2e_support;
 
-#define REQUIRE_PEER(name) \
-  if (FindPeer(name).empty()) GTEST_SKIP() << name " is not installed"
-
 // nomarch -lv lines: name -> "method size date time".
 std::map<std::string, std::string> ArcListing(const std::string& archive) {
   const PeerResult r = RunPeer({"nomarch", "-lvU", archive}, "/");

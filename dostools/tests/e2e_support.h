@@ -12,6 +12,10 @@
 
 namespace dostools::e2e_support {
 
+// Skips the test when a peer program is not installed.
+#define REQUIRE_PEER(name) \
+  if (::dostools::e2e_support::FindPeer(name).empty()) GTEST_SKIP() << name " is not installed"
+
 struct PeerResult {
   int exitCode = -1;
   std::string out;  // standard output and standard error together

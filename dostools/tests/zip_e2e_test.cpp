@@ -19,9 +19,6 @@ namespace {
 
 using namespace e2e_support;
 
-#define REQUIRE_PEER(name) \
-  if (FindPeer(name).empty()) GTEST_SKIP() << name " is not installed"
-
 // zipinfo -T lines: name -> "yyyymmdd.hhmmss method size".
 std::map<std::string, std::string> ZipListing(const std::string& archive) {
   const PeerResult r = RunPeer({"unzip", "-Z", "-T", archive}, "/");
