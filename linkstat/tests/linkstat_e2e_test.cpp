@@ -253,6 +253,10 @@ TEST_F(Linkstat, NoFBagsStopsEveryCommandWithASysopMessage) {
   EXPECT_NE(messages[1].text.find("Linkstat.exe version x.03 beta  12/5/90\r\n"),
             std::string::npos);
   EXPECT_EQ(State(), FreshState());
+  // D stops the same way before any line of the setup.
+  const auto d = Run({"D"});
+  EXPECT_EQ(d.exitCode, 1);
+  EXPECT_EQ(d.out, r.out);
 }
 
 TEST_F(Linkstat, TestRunLoadsAndTakesTheInventoryOnly) {

@@ -509,6 +509,26 @@ TEST_F(LinkstatReportE2e, ChangeNoticesAlone) {
   EXPECT_EQ(NetMessages().size(), 3u);
 }
 
+// E01/002's only bag is the last of the inventory (names in order); its age
+// is still found, and an echo missing from echolist.bbs is told as such.
+TEST_F(LinkstatReportE2e, NoticeOfTheLastBagInTheInventory) {
+  Install();
+  std::vector<Send> backup = kConsol;
+  backup.erase(backup.begin() + 2);  // 012/034 E01/002
+  tree.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", Consol(backup));
+  e2e::RunResult m = Linkstat("M", "16");
+  EXPECT_EQ(m.exitCode, 0) << m.out;
+  EXPECT_NE(m.out.find("012/034 add E01/002\n sending message to 012/034\n"), std::string::npos)
+      << m.out;
+  std::vector<e2e::StoredMessage> msgs = NetMessages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_NE(msgs[1].text.find(" E01/002  not in echolist.bbs  is in your G bag \r\n"
+                              "         echolist status is Not on the echo list\r\n"
+                              "         Last bag on this system is 2 days old\r\n\r\n"),
+            std::string::npos)
+      << msgs[1].text;
+}
+
 // One message per board means per net and node as the file holds them: a
 // damaged entry 000/1000 shares its key net * 1000 + node with 001/000, but
 // not its board.
