@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -59,9 +60,49 @@ constexpr int kQuietWaitMs = 1;
 
 void Pause(int ms) { ::poll(nullptr, 0, ms); }
 
+// Bits on the line per character: start, data, parity, stop.
+int BitsPerCharacter(const termios& mode) {
+  int data = 8;
+  switch (mode.c_cflag & CSIZE) {
+    case CS5:
+      data = 5;
+      break;
+    case CS6:
+      data = 6;
+      break;
+    case CS7:
+      data = 7;
+      break;
+    default:
+      break;
+  }
+  return 1 + data + ((mode.c_cflag & PARENB) ? 1 : 0) + ((mode.c_cflag & CSTOPB) ? 2 : 1);
+}
+
+long BitsPerSecond(speed_t speed) {
+  struct Rate {
+    speed_t code;
+    long bits;
+  };
+  static constexpr Rate kRates[] = {
+      {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+      {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+      {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+  };
+  for (const Rate& r : kRates)
+    if (r.code == speed) return r.bits;
+  return 38400;  // a pseudo-terminal's, and whatever this table lacks
+}
+
 // One 8250 emulated over a Linux terminal device. Like the 8250 itself it
 // holds one received byte: a byte that arrives before the last one was read
-// replaces it and shows as an overrun until the line status is read.
+// replaces it and shows as an overrun until the line status is read. The
+// device's buffer stands for the wire: from the moment bytes are seen
+// there, they reach the register one per character time of the line speed,
+// so a program that keeps polling gets each of them in turn (the first of a
+// burst first), one that looks away loses all but the last, and what is
+// left when the program ends stays on the line for the host.
 class Uart {
  public:
   explicit Uart(int number) : number_(number) {}
@@ -146,6 +187,10 @@ class Uart {
     mode.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &mode);
     fd_ = fd;
+    speed_t speed = ::cfgetispeed(&mode);
+    if (speed == B0) speed = ::cfgetospeed(&mode);
+    characterTime_ = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(BitsPerCharacter(mode) / double(BitsPerSecond(speed))));
     int bits = 0;
     modemLines_ = ::ioctl(fd_, TIOCMGET, &bits) == 0;
     counters_ = modemLines_ && ::ioctl(fd_, TIOCGICOUNT, &count_) == 0;
@@ -166,7 +211,9 @@ class Uart {
       if (hungUp_) {
         Pause(kQuietWaitMs);
       } else {
-        pollfd w{fd_, static_cast<short>(POLLIN | (txRoom_ ? 0 : POLLOUT)), 0};
+        // Bytes already on the wire come by the character time, not by poll.
+        short events = static_cast<short>((lineIdle_ ? POLLIN : 0) | (txRoom_ ? 0 : POLLOUT));
+        pollfd w{fd_, events, 0};
         ::poll(&w, 1, kQuietWaitMs);
       }
     }
@@ -177,7 +224,6 @@ class Uart {
         if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
         if (!hungUp_ && (p.revents & POLLOUT)) Transmit();
         txRoom_ = (p.revents & POLLOUT) != 0 && !holding_;
-        if (!hungUp_ && (p.revents & POLLIN)) Receive();
       }
     }
     if (hungUp_) {
@@ -193,6 +239,7 @@ class Uart {
     }
     sampledAt_ = Clock::now();
     fresh_ = true;
+    looked_ = false;
   }
 
   void Refresh(bool wait) {
@@ -207,16 +254,48 @@ class Uart {
     if (Clock::now() - sampledAt_ >= kSampleLife) Sample(false);
   }
 
+  // Moves the bytes whose character time has come from the device into the
+  // receiver register. Only the line status read does this, so the byte it
+  // shows is the one the data register gives next.
   void Receive() {
-    unsigned char buf[256];
-    ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n > 0) {
-      if (dataReady_ || n > 1) overrun_ = true;
-      received_ = buf[n - 1];
-      dataReady_ = true;
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      hungUp_ = true;
+    looked_ = true;
+    if (hungUp_) return;
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0) waiting = 1;  // the read will tell
+    if (waiting <= 0) {
+      lineIdle_ = true;
+      return;
     }
+    Clock::time_point now = Clock::now();
+    if (lineIdle_) {
+      lineIdle_ = false;
+      nextArrival_ = now;
+    }
+    long due = 0;
+    while (due < waiting && nextArrival_ <= now) {
+      ++due;
+      nextArrival_ += characterTime_;
+    }
+    long taken = 0;
+    unsigned char buf[4096];
+    while (taken < due) {
+      std::size_t want = static_cast<std::size_t>(std::min<long>(due - taken, sizeof buf));
+      ssize_t n = ::read(fd_, buf, want);
+      if (n > 0) {
+        if (dataReady_ || n > 1) overrun_ = true;
+        received_ = buf[n - 1];
+        dataReady_ = true;
+        taken += n;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (n == 0 || errno != EAGAIN) hungUp_ = true;
+        lineIdle_ = true;
+        return;
+      }
+    }
+    // All there was is taken: the next byte is a new one.
+    if (taken >= waiting) lineIdle_ = true;
   }
 
   std::uint8_t ReadModemLines() {
@@ -241,7 +320,6 @@ class Uart {
   }
 
   std::uint8_t ReadData() {
-    Refresh(false);
     dataReady_ = false;
     fresh_ = false;  // the next status read looks at the device again
     return received_;
@@ -276,11 +354,12 @@ class Uart {
     bool wait = quiet_ >= kQuietPolls;
     if (wait) quiet_ = 0;
     Refresh(wait);
+    if (!looked_ || !lineIdle_) Receive();
     std::uint8_t value =
         static_cast<std::uint8_t>((dataReady_ ? kDataReady : 0) | (overrun_ ? kOverrun : 0) |
                                   (txRoom_ ? kTransmitterEmpty : 0));
     overrun_ = false;
-    if (value == lastLineStatus_ && !dataReady_) {
+    if (value == lastLineStatus_) {
       ++quiet_;
     } else {
       quiet_ = 0;
@@ -354,6 +433,10 @@ class Uart {
   std::uint8_t received_ = 0;
   bool dataReady_ = false;
   bool overrun_ = false;
+  Clock::duration characterTime_{};
+  bool lineIdle_ = true;  // the last look found no byte on the wire
+  bool looked_ = false;   // the device was looked at for bytes since the last sample
+  Clock::time_point nextArrival_{};
 
   std::uint8_t lastLineStatus_ = 0;
   unsigned quiet_ = 0;

@@ -8,7 +8,9 @@
 //
 // Like the 8250 the emulation has one receiver buffer register (a byte that
 // arrives before the last one was read replaces it and shows as an overrun,
-// 0x02, until the line status is read) and one transmitter holding register
+// 0x02, until the line status is read); bytes waiting in the device reach it
+// one per character time of the device's line speed, taken in by line
+// status reads, as off a wire. It has one transmitter holding register
 // (a byte the device cannot take yet waits there; line status 0x20 shows
 // when it is free). A pseudo-terminal's modem lines are carrier, data set
 // ready and clear to send while its other side is open.

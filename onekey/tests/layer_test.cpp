@@ -135,11 +135,63 @@ TEST_F(PortsTest, LikeThe8250ItHoldsOneReceivedByte) {
   dos::PortIn(kLsr);
   ASSERT_EQ(write(pty.master, "abc", 3), 3);
   std::this_thread::sleep_for(100ms);
-  // The last byte stands in the register; the overrun shows once.
+  // Bytes that came together reach the register one by one: the first at once.
+  EXPECT_EQ(dos::PortIn(kLsr), 0x21);
+  EXPECT_EQ(dos::PortIn(kData), 'a');
+  // Looked away for longer than the others take at 38400 bit/s: the last
+  // one stands in the register; the overrun shows once.
+  std::this_thread::sleep_for(20ms);
   EXPECT_EQ(dos::PortIn(kLsr), 0x23);
   EXPECT_EQ(dos::PortIn(kLsr), 0x21);
   EXPECT_EQ(dos::PortIn(kData), 'c');
   EXPECT_EQ(dos::PortIn(kLsr), 0x20);
+}
+
+// The line speed as the host left it (a slow one, so that the test's own
+// polls are far quicker than the line).
+void SetSpeed(int fd, speed_t speed) {
+  termios mode{};
+  ASSERT_EQ(tcgetattr(fd, &mode), 0);
+  cfsetispeed(&mode, speed);
+  cfsetospeed(&mode, speed);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &mode), 0);
+}
+
+TEST_F(PortsTest, APollingProgramGetsEveryByteOfABurstInTurn) {
+  Pty pty;
+  SetSpeed(pty.slave, B50);  // 200 ms a character
+  Use(pty.name);
+  dos::PortIn(kLsr);
+  ASSERT_EQ(write(pty.master, "\x1b[A", 3), 3);
+  std::string got;
+  std::uint8_t seen = 0;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (got.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::uint8_t lsr = dos::PortIn(kLsr);
+    seen |= lsr;
+    if (lsr & 0x01) got.push_back(static_cast<char>(dos::PortIn(kData)));
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(got, "\x1b[A");
+  EXPECT_EQ(seen & 0x02, 0) << "no overrun";
+}
+
+TEST_F(PortsTest, WhatTheProgramDidNotTakeStaysOnTheLine) {
+  Pty pty;
+  SetSpeed(pty.slave, B50);
+  Use(pty.name);
+  dos::PortIn(kLsr);
+  ASSERT_EQ(write(pty.master, "y\r\n", 3), 3);
+  EXPECT_EQ(AwaitBits(kLsr, 0x01), 0x21);
+  EXPECT_EQ(dos::PortIn(kData), 'y');
+  dos::ResetPorts();  // the program ends
+  std::string left(8, '\0');
+  pollfd p{pty.slave, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  ssize_t n = read(pty.slave, left.data(), left.size());
+  ASSERT_GT(n, 0);
+  left.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(left, "\r\n");
 }
 
 TEST_F(PortsTest, OtherSideClosingDropsTheLinesWithTheirChangeBits) {

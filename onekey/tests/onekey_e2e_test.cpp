@@ -66,6 +66,26 @@ TEST_F(OnekeyE2E, PromptThenTheCallersKeyUpperCased) {
   EXPECT_EQ(s.err, "");
 }
 
+TEST_F(OnekeyE2E, KeysThatComeTogetherCountFromTheFirst) {
+  // A caller's terminal sends an arrow key as one escape sequence, a telnet
+  // client a whole line; on the wire they come one byte after the other, so
+  // the first is the key.
+  struct Case {
+    std::string burst;
+    int code;
+    std::string echo;
+  };
+  for (const Case& c : {Case{"y\r\n", 89, "Y"}, Case{"\x1b[A", 27, "\x1b"}, Case{"no", 78, "N"}}) {
+    CallerSession s(tree, {.args = {"Go"}, .fakeTime = kFast});
+    ASSERT_TRUE(s.AwaitCaller("Go "));
+    s.Pump(kAfterSettlingMs);
+    s.CallerTypes(c.burst);
+    SessionResult r = s.Finish();
+    EXPECT_EQ(r.exitCode, c.code) << c.burst;
+    EXPECT_EQ(s.caller, "\n\r\n\rGo " + c.echo + "\n\r\n\r") << c.burst;
+  }
+}
+
 TEST_F(OnekeyE2E, ByteAbove127Gives200) {
   CallerSession s(tree, {.args = {"Pick"}, .fakeTime = kFast});
   ASSERT_TRUE(s.AwaitCaller("Pick "));
@@ -79,6 +99,17 @@ TEST_F(OnekeyE2E, ByteAbove127Gives200) {
 
 TEST_F(OnekeyE2E, CallersEarlyByteIsDroppedByTheSettling) {
   CallerSession s(tree, {.args = {"Again"}, .fakeTime = kFast, .callerEarly = "a"});
+  ASSERT_TRUE(s.AwaitCaller("Again "));
+  s.Pump(kAfterSettlingMs);
+  s.CallerTypes("b");
+  EXPECT_EQ(s.Finish().exitCode, 'B');
+  EXPECT_EQ(s.caller, "\n\r\n\rAgain B\n\r\n\r");
+}
+
+TEST_F(OnekeyE2E, CallersLongTypeAheadIsDroppedByTheSettling) {
+  // Thousands of bytes typed ahead: all gone by the end of the settling.
+  CallerSession s(tree,
+                  {.args = {"Again"}, .fakeTime = kFast, .callerEarly = std::string(3000, 'a')});
   ASSERT_TRUE(s.AwaitCaller("Again "));
   s.Pump(kAfterSettlingMs);
   s.CallerTypes("b");
