@@ -414,6 +414,16 @@ TEST_F(Logsave, MenuChoicesThatDoNothingAndAnswersThatAreNoNumbers) {
     EXPECT_EQ(r.exitCode, 0) << input;
     EXPECT_EQ(r.out, kMenu) << input;
   }
+  // Only the first letter of the word counts, in either case.
+  for (const char* word : {"restore", "rEsToRe", "r"}) {
+    e2e::RunOptions o;
+    o.args = {word};
+    o.input = "0\n";
+    o.env = env_;
+    e2e::RunResult r = e2e::Run(tree_, "logsave", o);
+    EXPECT_EQ(r.exitCode, 0) << word;
+    EXPECT_EQ(r.out, kMenu) << word;
+  }
   e2e::RunResult r = Restore("one\n");
   EXPECT_EQ(r.exitCode, 106);
   EXPECT_EQ(r.out, std::string(kMenu) + "Runtime error 106 at RestoreFiles.\n");
