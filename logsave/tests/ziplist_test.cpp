@@ -4,19 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "dos/drives.h"
+#include "dos/testing/fakes.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
@@ -60,22 +54,11 @@ std::string MakeZip(const std::vector<Member>& members, const std::string& comme
 
 class ZipDirectory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("ziplist_test_" + std::to_string(::getpid()));
-    fs::create_directories(root_);
-    ::setenv("DOS_DRIVE_C", root_.c_str(), 1);
-    dos::ResetDrives();
-  }
-  void TearDown() override {
-    ::unsetenv("DOS_DRIVE_C");
-    dos::ResetDrives();
-    fs::remove_all(root_);
-  }
   bool Read(const std::string& bytes, std::vector<logsave::ZipEntry>& entries) {
-    std::ofstream(root_ / "T.ZIP", std::ios::binary) << bytes;
+    drives_.Write('C', "T.ZIP", bytes);
     return logsave::ReadZipDirectory("C:\\T.ZIP", entries);
   }
-  fs::path root_;
+  dos::testing::ScratchDrives drives_;
 };
 
 TEST_F(ZipDirectory, WholeArchivesGiveTheirEntries) {
@@ -137,7 +120,7 @@ TEST_F(ZipDirectory, DamageGivesFalse) {
 TEST_F(ZipDirectory, MissingFilesAndDirectoriesAreNoArchives) {
   std::vector<logsave::ZipEntry> entries;
   EXPECT_FALSE(logsave::ReadZipDirectory("C:\\NONE.ZIP", entries));
-  fs::create_directories(root_ / "1L.ZIP");
+  drives_.MakeDir('C', "1L.ZIP");
   EXPECT_FALSE(logsave::ReadZipDirectory("C:\\1L.ZIP", entries));
   EXPECT_FALSE(logsave::ReadZipDirectory("Q:\\1L.ZIP", entries));
 }
