@@ -121,6 +121,18 @@ TEST_F(Setup, InputEndingMidDialogChangesNothing) {
   EXPECT_FALSE(Exists("GT/linkstdb.bin"));
 }
 
+// Past the net/node questions an ended input reads as Enter: the rest of the
+// answers take their defaults and the state is saved.
+TEST_F(Setup, InputEndingAfterTheCollectorsKeepsTheDefaults) {
+  Answer({"y", "12/34", "0/0"});
+  CustomInstall(run);
+  const ReportState s = Saved();
+  EXPECT_EQ(s.nationalNet, 12);
+  EXPECT_EQ(s.netmailDrive, 'C');
+  EXPECT_EQ(s.routingFile, "routing.bbs");
+  EXPECT_TRUE(s.messageOnError);
+}
+
 TEST_F(Setup, StandardInstallOverwritesWithoutAsking) {
   run.state.nodeCount = 4;
   run.state.lastRunDay = 9;
