@@ -11,7 +11,7 @@ if(SUITE_TESTS)
     ${CMAKE_CURRENT_LIST_DIR}/tests/fakes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_tables_test.cpp)
-  target_link_libraries(linkstat_report_test PRIVATE linkstat_lib GTest::gtest_main)
+  target_link_libraries(linkstat_report_test PRIVATE linkstat_lib dos_testing GTest::gtest_main)
   gtest_discover_tests(linkstat_report_test)
 endif()
 

@@ -1,12 +1,5 @@
 #include "fakes.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
-#include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/main.h"
 #include "hostlib/consolidation.h"
@@ -15,31 +8,16 @@
 
 namespace linkstat::testing {
 
-namespace fs = std::filesystem;
-
 void LinkstatTest::SetUp() {
-  // Parameterised tests have a "/" in their names.
-  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  root_ = fs::temp_directory_path() / ("linkstat_test_" + std::to_string(::getpid()) + "_" + name);
-  fs::remove_all(root_);
-  fs::create_directories(root_ / "GT");
-  fs::create_directories(root_ / "mailin");
-  ::setenv("DOS_DRIVE_C", root_.c_str(), 1);
-  dos::ResetDrives();
+  root_ = drives_.Path('C');
+  drives_.MakeDir('C', "GT");
+  drives_.MakeDir('C', "mailin");
   SetDate(2009, 12, 16);
   host::ResetHostConfig();
   host::Host().gtPath = "C:\\GT\\";
   host::Host().sysopName = "Test Sysop";
   host::InitConsolidationTable();
   InitReportState(run.state);
-}
-
-void LinkstatTest::TearDown() {
-  ::unsetenv("DOS_DRIVE_C");
-  dos::ResetDrives();
-  fs::remove_all(root_);
 }
 
 void LinkstatTest::SetDate(int year, int month, int day) {
@@ -55,17 +33,12 @@ void LinkstatTest::Input(const std::vector<std::string>& lines) {
 }
 
 void LinkstatTest::WriteFile(const std::string& rel, const std::string& bytes) {
-  const fs::path p = root_ / rel;
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
+  drives_.Write('C', rel, bytes);
 }
 
-std::string LinkstatTest::ReadFile(const std::string& rel) const {
-  std::ifstream in(root_ / rel, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string LinkstatTest::ReadFile(const std::string& rel) const { return drives_.Read('C', rel); }
 
-bool LinkstatTest::Exists(const std::string& rel) const { return fs::exists(root_ / rel); }
+bool LinkstatTest::Exists(const std::string& rel) const { return drives_.Exists('C', rel); }
 
 void LinkstatTest::AddBags(std::initializer_list<const char*> names) {
   for (const char* name : names) WriteFile(std::string("mailin/") + name, "bag");
@@ -75,7 +48,7 @@ void LinkstatTest::MakeSysopArea() {
   std::string record(128, '\0');
   record[1] = 1;
   WriteFile("GT/MSGS/message.ctl", record);
-  fs::create_directories(root_ / "GT/MSGS/GTMSGS");
+  drives_.MakeDir('C', "GT/MSGS/GTMSGS");
   host::Host().sysopMsgPath = "C:\\GT\\MSGS\\";
   host::Host().sysopMsgFound = true;
 }

@@ -19,7 +19,6 @@ namespace linkstat::testing {
 class LinkstatTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // The date of the fake clock at 10:00 (and run.Today).
   void SetDate(int year, int month, int day);
@@ -37,6 +36,8 @@ class LinkstatTest : public ::testing::Test {
   // run-time error line on the console. 0 when body returns.
   int Stops(const std::function<void()>& body);
 
+  dos::testing::ScratchDrives drives_;
+  // Drive C:'s folder.
   std::filesystem::path root_;
   std::optional<dos::testing::FakeConsole> console_{std::in_place};
   dos::testing::FakeClock clock_;
