@@ -80,16 +80,20 @@ void ComSendByte(std::uint8_t ch) {
   if (!comActive) return;
   const ComPortAddresses& port = Row();
   const std::uint8_t saved = SavedOf(Port());
-  comActive = dos::PortIn(port.modemStatus) == saved;
-  if (comActive) dos::PortOut(port.data, ch);
+  const bool written = dos::PortIn(port.modemStatus) == saved;
+  if (written) dos::PortOut(port.data, ch);
   comActive = false;
   std::uint32_t polls = 0;
-  while (!(polls >= kSendPolls || comActive || dos::PortIn(port.modemStatus) != saved)) {
+  // A change seen before the write fails the send even when the next read no
+  // longer shows it (reading cleared a change bit): the wait for the
+  // transmitter must not pass off a byte that was never written as sent.
+  while (written && !(polls >= kSendPolls || comActive || dos::PortIn(port.modemStatus) != saved)) {
     ++polls;
     comActive = dos::PortIn(port.modemStatus) == saved &&
                 (dos::PortIn(port.lineStatus) & kTransmitterEmpty) != 0;
   }
-  if (dos::PortIn(port.modemStatus) != saved) dos::WriteLn(" error -- port status changed");
+  if (dos::PortIn(port.modemStatus) != saved || !written)
+    dos::WriteLn(" error -- port status changed");
 }
 
 void ComPutChar(std::uint8_t ch) {

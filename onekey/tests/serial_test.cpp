@@ -128,6 +128,29 @@ TEST_F(SerialTest, SendByteWithTheModemStatusChangedSendsNothing) {
   EXPECT_EQ(console.output, " error -- port status changed\n");
 }
 
+TEST_F(SerialTest, ChangeGoneByTheNextReadStillFailsTheSend) {
+  struct Case {
+    std::uint8_t before;  // the read before the write
+    std::uint8_t after;   // every read after it
+  };
+  // Clear to send dropped and came back, a ring ended: only the change bit
+  // shows, and reading the register clears it.
+  for (Case c : {Case{0xB1, 0xB0}, Case{0xB4, 0xB0}, Case{0x38, 0xB0}}) {
+    ResetSerial();
+    ports.writes.clear();
+    console.output.clear();
+    ports.Set(kMsr, kOnLine);
+    ComInit();
+    ports.Set(kMsr, c.after);
+    ports.Queue(kMsr, {c.after, c.after, c.before});  // the text's refresh, then the send
+    ComSendText("ok");
+    EXPECT_EQ(Sent(), "") << int(c.before);
+    EXPECT_FALSE(ComActive());
+    EXPECT_EQ(console.output, " error -- port status changed\n\n\r\n\rok error port timed out \n")
+        << int(c.before);
+  }
+}
+
 TEST_F(SerialTest, SendByteSeesAChangeWhileWaitingForTheTransmitter) {
   ComInit();
   ports.Set(kLsr, 0x00);
