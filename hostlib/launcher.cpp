@@ -56,7 +56,9 @@ void StartLauncher() {
   RecordStartDir();
 }
 
-void RecordStartDir() { StartDirText() = dos::CurrentDrive() == 0 ? std::string() : dos::CurrentDir(); }
+void RecordStartDir() {
+  StartDirText() = dos::CurrentDrive() == 0 ? std::string() : dos::CurrentDir();
+}
 
 const std::string& StartDir() { return StartDirText(); }
 

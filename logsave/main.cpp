@@ -1,7 +1,8 @@
+#include "dos/main.h"
+
 #include <string>
 #include <vector>
 
-#include "dos/main.h"
 #include "logsave/logsave.h"
 
 int main(int argc, char** argv) {

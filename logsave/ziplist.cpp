@@ -78,8 +78,8 @@ struct Directory {
 // The end-of-directory record, searched back over a possible comment.
 bool FindDirectory(dos::RecordFile& f, std::uint64_t fileSize, Directory& dir) {
   if (fileSize < eocd::kSize) return false;
-  std::size_t tail = static_cast<std::size_t>(
-      std::min<std::uint64_t>(fileSize, eocd::kSize + eocd::kMaxComment));
+  std::size_t tail =
+      static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, eocd::kSize + eocd::kMaxComment));
   std::uint64_t tailStart = fileSize - tail;
   dos::Bytes buf(tail);
   f.ReadAt(tailStart, buf.data(), tail);
@@ -100,7 +100,8 @@ bool FindDirectory(dos::RecordFile& f, std::uint64_t fileSize, Directory& dir) {
       f.ReadAt(eocdPos - locator64::kSize, loc, sizeof loc);
       if (dos::GetU32(loc, 0) != locator64::kSignature) return false;
       std::uint64_t recPos = GetU64(loc, locator64::kRecordOffset);
-      if (recPos > eocdPos - locator64::kSize || eocdPos - locator64::kSize - recPos < eocd64::kSize)
+      if (recPos > eocdPos - locator64::kSize ||
+          eocdPos - locator64::kSize - recPos < eocd64::kSize)
         return false;
       std::uint8_t rec[eocd64::kSize];
       f.ReadAt(recPos, rec, sizeof rec);
@@ -145,8 +146,8 @@ bool LocalEntryWhole(dos::RecordFile& f, std::uint64_t offset, std::uint64_t com
   std::uint8_t h[local::kSize];
   f.ReadAt(offset, h, sizeof h);
   if (dos::GetU32(h, 0) != local::kSignature) return false;
-  std::uint64_t need = local::kSize + dos::GetU16(h, local::kNameLength) +
-                       dos::GetU16(h, local::kExtraLength);
+  std::uint64_t need =
+      local::kSize + dos::GetU16(h, local::kNameLength) + dos::GetU16(h, local::kExtraLength);
   return need <= directoryOffset - offset && compressed <= directoryOffset - offset - need;
 }
 

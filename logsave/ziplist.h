@@ -10,7 +10,7 @@
 namespace logsave {
 
 struct ZipEntry {
-  std::string name;  // as stored, possibly with a directory part
+  std::string name;        // as stored, possibly with a directory part
   std::uint64_t size = 0;  // uncompressed
 };
 
@@ -26,7 +26,6 @@ std::string BareName(std::string_view entryName);
 
 // True when an entry has the file's name (any case, no directory part) and
 // its size.
-bool HoldsFile(const std::vector<ZipEntry>& entries, std::string_view fileName,
-               std::uint64_t size);
+bool HoldsFile(const std::vector<ZipEntry>& entries, std::string_view fileName, std::uint64_t size);
 
 }  // namespace logsave

@@ -19,8 +19,8 @@ TEST(LogDays, EachLogOnItsOwnDays) {
     dos::DateTime date;
     bool gt, net, bag;
   } cases[] = {
-      {Day(2009, 11, 1), true, true, true},     // the 1st, a Sunday
-      {Day(2009, 12, 1), true, true, false},    // the 1st, a Tuesday
+      {Day(2009, 11, 1), true, true, true},   // the 1st, a Sunday
+      {Day(2009, 12, 1), true, true, false},  // the 1st, a Tuesday
       {Day(2009, 12, 10), true, false, false},
       {Day(2009, 12, 15), false, true, false},  // a Tuesday
       {Day(2009, 12, 20), true, false, true},   // a Sunday

@@ -1,17 +1,16 @@
 // logsave end to end: the save on the days that matter, the rotation, the
 // user archives, the restores, and the faults that must never cost a log.
 // Archives are made and read back with the stand-in archivers and Info-ZIP.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,9 +48,7 @@ std::string Tool(const std::vector<std::string>& args) {
 }
 
 // The names of an archive's entries, as Info-ZIP lists them.
-std::string EntryNames(const std::string& archive) {
-  return Tool({"zipinfo", "-1", archive});
-}
+std::string EntryNames(const std::string& archive) { return Tool({"zipinfo", "-1", archive}); }
 std::string EntryBytes(const std::string& archive, const std::string& entry) {
   return Tool({"unzip", "-p", archive, entry});
 }
@@ -75,7 +72,8 @@ class Logsave : public ::testing::Test {
     o.env = env_;
     return e2e::Run(tree_, "logsave", o);
   }
-  e2e::RunResult Restore(const std::string& input, const std::string& when = "2009-12-16 10:00:00") {
+  e2e::RunResult Restore(const std::string& input,
+                         const std::string& when = "2009-12-16 10:00:00") {
     e2e::RunOptions o;
     o.args = {"R"};
     o.input = input;
@@ -97,7 +95,8 @@ class Logsave : public ::testing::Test {
     ASSERT_EQ(e2e::Run(tree_, "pkzip", o).exitCode, 0);
     fs::remove_all(tree_.PathOf('C', "STAGE"));
   }
-  void MakeArchive(const std::string& archiveRel, const std::string& name, const std::string& bytes) {
+  void MakeArchive(const std::string& archiveRel, const std::string& name,
+                   const std::string& bytes) {
     MakeArchive(archiveRel, {{name, bytes}});
   }
   std::string Path(const std::string& rel) { return tree_.PathOf('C', rel); }
@@ -155,7 +154,8 @@ TEST_F(Logsave, FirstOfTheMonthOnASundayArchivesEverything) {
     const char* bytes;
   } rows[] = {
       {"GT_E_DIRS.ALL\\gtlogs\\1l.zip", "GT.LOG", "GT\\LOGS\\gt.log", "gt log of the month\r\n"},
-      {"GT_E_DIRS.ALL\\netlogs\\1n.zip", "GTNET.LOG", "GT\\gtnet.log", "net log: connect 012/045\r\n"},
+      {"GT_E_DIRS.ALL\\netlogs\\1n.zip", "GTNET.LOG", "GT\\gtnet.log",
+       "net log: connect 012/045\r\n"},
       {"GT_E_DIRS.ALL\\gbags\\1g.zip", "GBAG.LOG", "GT\\gbag.log", "bag log \xE9\xFF\r\n"},
   };
   for (const Row& row : rows) {
@@ -196,26 +196,26 @@ TEST_P(LogsaveDays, EachDaySavesOnlyItsLogs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Days, LogsaveDays,
-    ::testing::Values(
-        DayCase{"2009-12-15 03:00:00",  // a Tuesday
-                " today is not the 1st ,10th, or 20th no gt log backups done \n"
-                " today is not sunday, no gbag log backups done \n",
-                false, true, false},
-        DayCase{"2009-12-10 03:00:00",  // a Thursday
-                " today is not the 1st or 15th, no net log backups done \n"
-                " today is not sunday, no gbag log backups done \n",
-                true, false, false},
-        DayCase{"2009-12-20 03:00:00",  // a Sunday
-                " today is not the 1st or 15th, no net log backups done \n", true, false, true},
-        DayCase{"2009-12-13 03:00:00",  // a Sunday
-                " today is not the 1st ,10th, or 20th no gt log backups done \n"
-                " today is not the 1st or 15th, no net log backups done \n",
-                false, false, true},
-        DayCase{"2009-12-16 03:00:00",
-                " today is not the 1st ,10th, or 20th no gt log backups done \n"
-                " today is not the 1st or 15th, no net log backups done \n"
-                " today is not sunday, no gbag log backups done \n",
-                false, false, false}),
+    ::testing::Values(DayCase{"2009-12-15 03:00:00",  // a Tuesday
+                              " today is not the 1st ,10th, or 20th no gt log backups done \n"
+                              " today is not sunday, no gbag log backups done \n",
+                              false, true, false},
+                      DayCase{"2009-12-10 03:00:00",  // a Thursday
+                              " today is not the 1st or 15th, no net log backups done \n"
+                              " today is not sunday, no gbag log backups done \n",
+                              true, false, false},
+                      DayCase{"2009-12-20 03:00:00",  // a Sunday
+                              " today is not the 1st or 15th, no net log backups done \n", true,
+                              false, true},
+                      DayCase{"2009-12-13 03:00:00",  // a Sunday
+                              " today is not the 1st ,10th, or 20th no gt log backups done \n"
+                              " today is not the 1st or 15th, no net log backups done \n",
+                              false, false, true},
+                      DayCase{"2009-12-16 03:00:00",
+                              " today is not the 1st ,10th, or 20th no gt log backups done \n"
+                              " today is not the 1st or 15th, no net log backups done \n"
+                              " today is not sunday, no gbag log backups done \n",
+                              false, false, false}),
     [](const ::testing::TestParamInfo<DayCase>& info) {
       return "December" + std::string(info.param.when).substr(8, 2);
     });
@@ -526,8 +526,8 @@ TEST_F(Logsave, AUserRestoreCopyThatFailsAddsNoLineOfItsOwn) {
 
 TEST_F(Logsave, UserRestoreCopiesOnlyTheUserFilesOfAnArchive) {
   MakeArchive("GT_E_DIRS.ALL\\logsave\\2.zip", {{"user.bbs", "user file of 2"},
-                                                   {"1.zip", "not an archive of ours"},
-                                                   {"doscmd", "not a program"}});
+                                                {"1.zip", "not an archive of ours"},
+                                                {"doscmd", "not a program"}});
   tree_.WriteFile('C', "GT_E_DIRS.ALL\\logsave\\1.zip", "generation 1");
   e2e::RunResult r = Restore("4\ny\n2\n");
   EXPECT_EQ(r.exitCode, 0);
