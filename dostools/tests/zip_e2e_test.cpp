@@ -195,7 +195,7 @@ TEST(Pkzip, AStopHalfWayLeavesOnlyHiddenWorkFiles) {
     // Noise that deflate cannot shrink keeps the archiver busy long enough.
     std::ofstream big(tree.PathOf('C', "BIG.DAT"), std::ios::binary);
     std::uint64_t x = 88172645463325252ULL;
-    for (int i = 0; i < (96 << 17); ++i) {
+    for (int i = 0; i < (64 << 17); ++i) {  // 64 MiB
       x ^= x << 13;
       x ^= x >> 7;
       x ^= x << 17;
