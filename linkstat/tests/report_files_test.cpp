@@ -1,6 +1,5 @@
 // Report data files on a scratch drive C:, and the archiver chosen for a bag.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -78,7 +77,6 @@ TEST_F(ReportFilesTest, ArchiverByTheBagsFirstByte) {
 // The bag is opened for reading and writing as the archiver will need it: one
 // that cannot be written stops the run instead of leaving the report unsent.
 TEST_F(ReportFilesTest, ReadOnlyBagIsARunTimeError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
   WriteFile("mailout/B0001045.012", "PK\x03\x04");
   std::filesystem::permissions(root_ / "mailout" / "B0001045.012",
                                std::filesystem::perms::owner_read);

@@ -61,17 +61,6 @@ class ReportTablesTest : public ::testing::Test {
     for (int i = 1; i <= run.state.echoCount; ++i) v.push_back(run.state.echoes(i));
     return v;
   }
-  // The exit code of a FatalStop or run-time error, 0 when body returned.
-  template <typename F>
-  int StopCode(F body) {
-    try {
-      body();
-    } catch (const dos::RunError& e) {
-      return e.code();
-    }
-    return 0;
-  }
-
   dos::testing::FakeConsole console;
   LinkRun run;
   ReportTables t;
@@ -186,7 +175,7 @@ TEST_F(ReportTablesTest, CapacitiesStopTheRun) {
   // The 999th node from the echo sources.
   for (int i = 1; i <= 998; ++i) Nodes({i});
   Echoes({{1001, 500001}});
-  EXPECT_EQ(StopCode([&] { AddSourceNodes(run); }), 1);
+  EXPECT_EQ(dos::testing::ErrorCodeOf([&] { AddSourceNodes(run); }), 1);
   EXPECT_NE(
       console.output.find(" sorry, the program will only handle 1000 nodes \n program halted \n"),
       std::string::npos);
@@ -204,21 +193,21 @@ TEST_F(ReportTablesTest, CapacitiesStopTheRun) {
   }
   big.sendCount = 3000;
   console.output.clear();
-  EXPECT_EQ(StopCode([&] { CountPerNode(big, t, false); }), 1);
+  EXPECT_EQ(dos::testing::ErrorCodeOf([&] { CountPerNode(big, t, false); }), 1);
   EXPECT_EQ(t.sendListCount, 3000);
   EXPECT_EQ(console.output.substr(0, 54),
             " out of echo send table space, can only handle 3000 \n\n");
 
   // 2999 sends fit.
   big.sendCount = 2999;
-  EXPECT_EQ(StopCode([&] { CountPerNode(big, t, false); }), 0);
+  EXPECT_EQ(dos::testing::ErrorCodeOf([&] { CountPerNode(big, t, false); }), 0);
   EXPECT_EQ(t.sendListCount, 2999);
 }
 
 TEST_F(ReportTablesTest, SentEchoMissingFromTheEchoTable) {
   Nodes({6002});
   Sends({{6002, 1123}});
-  EXPECT_EQ(StopCode([&] { CountPerNode(run, t, false); }), 1);
+  EXPECT_EQ(dos::testing::ErrorCodeOf([&] { CountPerNode(run, t, false); }), 1);
   EXPECT_EQ(
       console.output.substr(0, 83),
       " internal table error in linkstat at echo pointer find. \n looking for echo   1123\n\n");
@@ -228,10 +217,10 @@ TEST_F(ReportTablesTest, SentEchoMissingFromTheEchoTable) {
 // reads or writes outside them.
 TEST_F(ReportTablesTest, CountsBeyondTheTablesAreRangeErrors) {
   run.state.echoCount = 1001;
-  EXPECT_EQ(StopCode([&] { SetEchoStatus(run, t); }), dos::kRangeError);
+  EXPECT_EQ(dos::testing::ErrorCodeOf([&] { SetEchoStatus(run, t); }), dos::kRangeError);
   run.state.echoCount = 0;
   run.state.nodeCount = 1001;
-  EXPECT_EQ(StopCode([&] { SortNodes(run); }), dos::kRangeError);
+  EXPECT_EQ(dos::testing::ErrorCodeOf([&] { SortNodes(run); }), dos::kRangeError);
 }
 
 TEST_F(ReportTablesTest, ReportFileBytes) {
@@ -340,11 +329,11 @@ TEST_F(ChangeNoticeTest, TheNoticeListHoldsThreeThousand) {
     ct.entries(i) = {1, 2, static_cast<std::int16_t>(i / 1000), static_cast<std::int16_t>(i % 1000),
                      5};
   ct.count = 3000;
-  EXPECT_EQ(StopCode([&] { FindAdditions(run, notices, 3000, 0); }), 0);
+  EXPECT_EQ(dos::testing::ErrorCodeOf([&] { FindAdditions(run, notices, 3000, 0); }), 0);
   EXPECT_EQ(notices.count, 3000);
   console.output.clear();
   ct.spare(1) = {1, 2, 50, 1, 5};
-  EXPECT_EQ(StopCode([&] { FindRemovals(run, notices, 3000, 1); }), 1);
+  EXPECT_EQ(dos::testing::ErrorCodeOf([&] { FindRemovals(run, notices, 3000, 1); }), 1);
   EXPECT_EQ(console.output.substr(0, 60),
             " to many messages to send, I can only handle 3000 entries \n\n");
 }

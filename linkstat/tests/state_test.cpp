@@ -3,7 +3,6 @@
 #include "linkstat/state.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -265,7 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
 // linkstdb.bin is opened for reading and writing, so a file that cannot be
 // written stops the run before any work, not at its save.
 TEST_F(State, ReadOnlyDataFileStopsAtLoad) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
   SaveReportState(run);
   std::filesystem::permissions(root_ / "GT" / "linkstdb.bin", std::filesystem::perms::owner_read);
   EXPECT_EQ(Stops([&] { LoadReportState(run); }), 5);
