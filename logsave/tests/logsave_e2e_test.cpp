@@ -303,6 +303,27 @@ TEST_F(Logsave, AUserArchiveIsDeletedOnlyOnceItsCopyArrived) {
   EXPECT_NE(Read("GT_E_DIRS.ALL\\logsave\\1.zip"), newest);
 }
 
+TEST_F(Logsave, AFailedCopyOfTheSecondUserArchiveKeepsTheFirst) {
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\1.zip", "user.bbs", "newest");
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\2.zip", "user.bbs", "older");
+  MakeArchive("GT_E_DIRS.ALL\\logsave\\3.zip", "user.bbs", "oldest");
+  std::string older = Read("GT_E_DIRS.ALL\\logsave\\2.zip");
+  std::string oldest = Read("GT_E_DIRS.ALL\\logsave\\3.zip");
+  fs::permissions(Path("GT_E_DIRS.ALL\\logsave\\3.zip"), fs::perms::owner_read);
+  e2e::RunResult r = Save("2009-12-12 03:00:00");  // no log is due that day
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            " today is not the 1st ,10th, or 20th no gt log backups done \n"
+            " today is not the 1st or 15th, no net log backups done \n"
+            " today is not sunday, no gbag log backups done \n"
+            " copy 2.zip 3.zip failed, user archives not rotated \n");
+  // 2.zip is not overwritten while 3.zip does not hold it; 1.zip is freshened.
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\3.zip"), oldest);
+  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\2.zip"), older);
+  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\logsave\\1.zip"), "USER.BBS"), "user file one");
+  EXPECT_EQ(EntryNames(Path("GT_E_DIRS.ALL\\logsave\\1.zip")), "USER.BBS\nUSER.IDX\n");
+}
+
 TEST_F(Logsave, AMissingLogIsReportedAndNotRotated) {
   fs::remove(Path("GT\\LOGS\\gt.log"));
   tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "old");
