@@ -418,8 +418,10 @@ void PutField(std::string& rec, std::size_t off, std::size_t width, const std::s
 }
 
 // Splits a message text file at its SOM lines: slot digit -> text after the
-// SOM line and the "  " line. The first text of a slot wins.
-std::map<int, std::string> SplitMessages(const std::string& file) {
+// SOM line and the "  " line. The first text of a slot wins; a Ctrl-Z ends
+// the text, as for every reader of the host's text files.
+std::map<int, std::string> SplitMessages(const std::string& whole) {
+  const std::string file = whole.substr(0, whole.find('\x1A'));
   std::map<int, std::string> bySlot;
   std::vector<std::size_t> starts;
   for (std::size_t pos = 0; pos < file.size();) {

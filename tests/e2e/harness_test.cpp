@@ -125,4 +125,20 @@ TEST(ReadMessageArea, SplitsTextsAtTheirSomLines) {
   EXPECT_EQ(area[2].text, "");
 }
 
+TEST(ReadMessageArea, TextEndsAtACtrlZ) {
+  e2e::BoardTree tree;
+  e2e::StoredMessage m;
+  m.number = 1;
+  std::string ctl = e2e::MessageRecordBytes(m);
+  m.number = 2;
+  ctl += e2e::MessageRecordBytes(m);
+  tree.WriteFile('C', "AREA\\message.ctl", ctl);
+  tree.WriteFile('C', "AREA\\GTMSGS\\00001.MES",
+                 "\x18SOM0\r\n  \r\nseen\r\n\x1A\x18SOM1\r\n  \r\nhidden\r\n");
+  auto area = e2e::ReadMessageArea(tree.PathOf('C', "AREA"));
+  ASSERT_EQ(area.size(), 2u);
+  EXPECT_EQ(area[0].text, "seen\r\n");
+  EXPECT_EQ(area[1].text, "");
+}
+
 }  // namespace
