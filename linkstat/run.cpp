@@ -4,11 +4,19 @@
 
 #include "dos/console.h"
 #include "dos/error.h"
+#include "dos/text.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/messages.h"
 #include "linkstat/fbags.h"
 
 namespace linkstat {
+
+namespace {
+
+// The explanation is a text of 100 characters: a longer one is cut.
+constexpr std::size_t kFatalTextCapacity = 100;
+
+}  // namespace
 
 void FatalStop(LinkRun& run, std::string_view text) {
   dos::WriteLn();
@@ -25,7 +33,7 @@ void FatalStop(LinkRun& run, std::string_view text) {
           std::string_view(" This error is keeping the program from running properly."),
           std::string_view("  "), std::string_view(" The error found was : "), std::string_view()})
       host::MessageText(line);
-    host::MessageText(text);
+    host::MessageText(dos::Cut(text, kFatalTextCapacity));
     for (std::string_view line :
          {std::string_view("  "),
           std::string_view(

@@ -333,6 +333,19 @@ TEST_F(State, FatalStopLeavesAMessageOnlyWhenTheStateAsksForOne) {
 namespace linkstat::testing {
 namespace {
 
+// The explanation is a text of 100 characters (a routing file's long name
+// can make it longer); the sysop message carries it cut.
+TEST_F(State, FatalStopCutsTheExplanationToItsCapacity) {
+  MakeSysopArea();
+  run.stateLoaded = true;
+  run.state.messageOnError = true;
+  EXPECT_EQ(Stops([&] { FatalStop(run, " routing file " + std::string(120, 'r') + " not found"); }),
+            1);
+  const std::string text = ReadFile("GT/MSGS/GTMSGS/00001.MES");
+  EXPECT_NE(text.find("\r\n routing file " + std::string(86, 'r') + "\r\n  \r\n"),
+            std::string::npos);
+}
+
 TEST_F(State, StartRunLoadsSetsTheMailDrivePathAndCountsBags) {
   AddBags({"F8384001.E01"});
   run.state.netmailDrive = 'c';
