@@ -7,6 +7,7 @@
 #include <string>
 
 #include "harness.h"
+#include "linkstat/tests/texts.h"
 
 namespace {
 
@@ -154,18 +155,7 @@ TEST_F(Linkstat, CustomInstallThenShowSetup) {
   Bag('D', "F8380001.E02");
   auto r = Run({"c"}, "y\n12/34\n000/000\nd\n\nn\n");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, kBanner +
-                       " do you realy want to initialize the data file ? "
-                       " what net/node do you want to send the national report to (100/100) ? \n"
-                       " Net/node number = ? "
-                       " what net/node do you want to send the local report to \n"
-                       " (enter 000/000 if you do not send in a \"local\" report ) ? \n"
-                       " Net/node number = ? "
-                       " what drive do you run netmail on (C) ? "
-                       " what do you call your main routing file\n"
-                       "( routing.bbs) ? "
-                       " do you want the program to send you messages in the \n"
-                       " sysop message area when there is an error  (y) ? ");
+  EXPECT_EQ(r.out, kBanner + std::string(linkstat::testing::kCustomInstallDialog));
   std::string expected = Put16(Put16(FreshState(), 418, 12), 420, 34);
   expected[422] = 'd';
   expected[5] = 0;

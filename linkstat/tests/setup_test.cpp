@@ -9,6 +9,7 @@
 #include "dos/drives.h"
 #include "fakes.h"
 #include "hostlib/hostconfig.h"
+#include "linkstat/tests/texts.h"
 
 namespace linkstat::testing {
 namespace {
@@ -23,26 +24,13 @@ class Setup : public LinkstatTest {
   }
 };
 
-const char kDialog[] =
-    " do you realy want to initialize the data file ? "
-    " what net/node do you want to send the national report to (100/100) ? \n"
-    " Net/node number = ? "
-    " what net/node do you want to send the local report to \n"
-    " (enter 000/000 if you do not send in a \"local\" report ) ? \n"
-    " Net/node number = ? "
-    " what drive do you run netmail on (C) ? "
-    " what do you call your main routing file\n"
-    "( routing.bbs) ? "
-    " do you want the program to send you messages in the \n"
-    " sysop message area when there is an error  (y) ? ";
-
 TEST_F(Setup, CustomInstallTakesEveryAnswer) {
   run.state.echoCount = 1;
   run.state.echoes(1) = 1001;
   SaveReportState(run);
   Answer({"yes", "12/34", "5/6", "drive d", " my route.bbs ", "No"});
   CustomInstall(run);
-  EXPECT_EQ(console_->output, kDialog);
+  EXPECT_EQ(console_->output, kCustomInstallDialog);
   const ReportState s = Saved();
   EXPECT_EQ(s.nationalNet, 12);
   EXPECT_EQ(s.nationalNode, 34);
