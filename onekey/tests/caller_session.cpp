@@ -187,6 +187,15 @@ bool CallerSession::AwaitLineOpened(int timeoutMs) {
   }
 }
 
+bool CallerSession::AwaitKeyWait(int timeoutMs) {
+  double until = Seconds() + timeoutMs / 1000.0;
+  while (LocalModeFlags() != 0) {
+    if (Seconds() > until) return false;
+    Pump(2);
+  }
+  return true;
+}
+
 void CallerSession::CallerTypes(const std::string& bytes) {
   if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
     Fail("caller write");

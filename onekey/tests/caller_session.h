@@ -45,6 +45,10 @@ class CallerSession {
   bool AwaitCaller(const std::string& text, int timeoutMs = 20000);
   // Pumps until the program has taken the line into its mode.
   bool AwaitLineOpened(int timeoutMs = 20000);
+  // Pumps until the program waits for the key, its references taken
+  // (Local::Terminal: the terminal goes into key mode at the first look for
+  // a local key, right after the settling of the port).
+  bool AwaitKeyWait(int timeoutMs = 20000);
   void CallerTypes(const std::string& bytes);
   void HangUp();
   void LocalTypes(const std::string& bytes);

@@ -22,8 +22,9 @@ using onekey_e2e::SessionResult;
 // Sixty-fold: the 60-second wait takes one second, the settling of the
 // port a few tens of milliseconds.
 const char* const kFast = "2026-01-01 10:00:00 x60";
-// Long enough after the prompt for the settling to be over (at kFast).
-constexpr int kAfterSettlingMs = 400;
+// Tenfold, for waits that the test ends: once the wait has begun, six
+// seconds are left for the key, plenty on a loaded machine.
+const char* const kKeyTime = "2026-01-01 10:00:00 x10";
 
 const char* const kUsage =
     "\n"
@@ -55,9 +56,9 @@ class OnekeyE2E : public ::testing::Test {
 };
 
 TEST_F(OnekeyE2E, PromptThenTheCallersKeyUpperCased) {
-  CallerSession s(tree, {.args = {"Do", "you", "agree"}, .fakeTime = kFast});
-  ASSERT_TRUE(s.AwaitCaller("agree "));
-  s.Pump(kAfterSettlingMs);
+  CallerSession s(tree,
+                  {.args = {"Do", "you", "agree"}, .local = Local::Terminal, .fakeTime = kKeyTime});
+  ASSERT_TRUE(s.AwaitKeyWait());
   s.CallerTypes("y");
   SessionResult r = s.Finish();
   EXPECT_EQ(r.exitCode, 89);
@@ -76,9 +77,8 @@ TEST_F(OnekeyE2E, KeysThatComeTogetherCountFromTheFirst) {
     std::string echo;
   };
   for (const Case& c : {Case{"y\r\n", 89, "Y"}, Case{"\x1b[A", 27, "\x1b"}, Case{"no", 78, "N"}}) {
-    CallerSession s(tree, {.args = {"Go"}, .fakeTime = kFast});
-    ASSERT_TRUE(s.AwaitCaller("Go "));
-    s.Pump(kAfterSettlingMs);
+    CallerSession s(tree, {.args = {"Go"}, .local = Local::Terminal, .fakeTime = kKeyTime});
+    ASSERT_TRUE(s.AwaitKeyWait());
     s.CallerTypes(c.burst);
     SessionResult r = s.Finish();
     EXPECT_EQ(r.exitCode, c.code) << c.burst;
@@ -87,9 +87,8 @@ TEST_F(OnekeyE2E, KeysThatComeTogetherCountFromTheFirst) {
 }
 
 TEST_F(OnekeyE2E, ByteAbove127Gives200) {
-  CallerSession s(tree, {.args = {"Pick"}, .fakeTime = kFast});
-  ASSERT_TRUE(s.AwaitCaller("Pick "));
-  s.Pump(kAfterSettlingMs);
+  CallerSession s(tree, {.args = {"Pick"}, .local = Local::Terminal, .fakeTime = kKeyTime});
+  ASSERT_TRUE(s.AwaitKeyWait());
   s.CallerTypes("\xE9");
   SessionResult r = s.Finish();
   EXPECT_EQ(r.exitCode, 200);
@@ -98,9 +97,10 @@ TEST_F(OnekeyE2E, ByteAbove127Gives200) {
 }
 
 TEST_F(OnekeyE2E, CallersEarlyByteIsDroppedByTheSettling) {
-  CallerSession s(tree, {.args = {"Again"}, .fakeTime = kFast, .callerEarly = "a"});
-  ASSERT_TRUE(s.AwaitCaller("Again "));
-  s.Pump(kAfterSettlingMs);
+  CallerSession s(
+      tree,
+      {.args = {"Again"}, .local = Local::Terminal, .fakeTime = kKeyTime, .callerEarly = "a"});
+  ASSERT_TRUE(s.AwaitKeyWait());
   s.CallerTypes("b");
   EXPECT_EQ(s.Finish().exitCode, 'B');
   EXPECT_EQ(s.caller, "\n\r\n\rAgain B\n\r\n\r");
@@ -108,10 +108,11 @@ TEST_F(OnekeyE2E, CallersEarlyByteIsDroppedByTheSettling) {
 
 TEST_F(OnekeyE2E, CallersLongTypeAheadIsDroppedByTheSettling) {
   // Thousands of bytes typed ahead: all gone by the end of the settling.
-  CallerSession s(tree,
-                  {.args = {"Again"}, .fakeTime = kFast, .callerEarly = std::string(3000, 'a')});
-  ASSERT_TRUE(s.AwaitCaller("Again "));
-  s.Pump(kAfterSettlingMs);
+  CallerSession s(tree, {.args = {"Again"},
+                         .local = Local::Terminal,
+                         .fakeTime = kKeyTime,
+                         .callerEarly = std::string(3000, 'a')});
+  ASSERT_TRUE(s.AwaitKeyWait());
   s.CallerTypes("b");
   EXPECT_EQ(s.Finish().exitCode, 'B');
   EXPECT_EQ(s.caller, "\n\r\n\rAgain B\n\r\n\r");
@@ -153,9 +154,8 @@ TEST_F(OnekeyE2E, FileOnlyWithLineEndsAndBytesOfEveryKind) {
 
 TEST_F(OnekeyE2E, FileThenKey) {
   tree.WriteFile('C', "ASK.TXT", "Read new mail?\r\n");
-  CallerSession s(tree, {.args = {"!ask.txt"}, .fakeTime = kFast});
-  ASSERT_TRUE(s.AwaitCaller("mail?"));
-  s.Pump(kAfterSettlingMs);
+  CallerSession s(tree, {.args = {"!ask.txt"}, .local = Local::Terminal, .fakeTime = kKeyTime});
+  ASSERT_TRUE(s.AwaitKeyWait());
   s.CallerTypes("n");
   EXPECT_EQ(s.Finish().exitCode, 78);
   EXPECT_EQ(s.caller, "\n\r\n\r\n\rRead new mail?N\n\r\n\r");
@@ -169,12 +169,11 @@ TEST_F(OnekeyE2E, MissingFileGives205) {
 }
 
 TEST_F(OnekeyE2E, FunctionKeyOnTheLocalTerminalGivesZero) {
-  CallerSession s(tree, {.args = {"Menu"}, .local = Local::Terminal, .fakeTime = kFast});
+  CallerSession s(tree, {.args = {"Menu"}, .local = Local::Terminal, .fakeTime = kKeyTime});
   unsigned before = s.LocalModeFlags();
   ASSERT_EQ(before, static_cast<unsigned>(ICANON | ECHO));
   ASSERT_TRUE(s.AwaitCaller("Menu "));
-  s.Pump(kAfterSettlingMs);
-  EXPECT_EQ(s.LocalModeFlags(), 0u);  // no line editing, no echo while waiting
+  ASSERT_TRUE(s.AwaitKeyWait());  // no line editing, no echo while waiting
   s.LocalTypes("\x1b[A");
   SessionResult r = s.Finish();
   EXPECT_EQ(r.exitCode, 0);
@@ -185,11 +184,10 @@ TEST_F(OnekeyE2E, FunctionKeyOnTheLocalTerminalGivesZero) {
 
 TEST_F(OnekeyE2E, LocalTerminalIsRestoredWhenASignalEndsTheWait) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    CallerSession s(tree, {.args = {"Wait"}, .local = Local::Terminal, .fakeTime = kFast});
+    CallerSession s(tree, {.args = {"Wait"}, .local = Local::Terminal, .fakeTime = kKeyTime});
     unsigned before = s.LocalModeFlags();
     ASSERT_TRUE(s.AwaitCaller("Wait "));
-    s.Pump(kAfterSettlingMs);
-    EXPECT_EQ(s.LocalModeFlags(), 0u) << sig;
+    ASSERT_TRUE(s.AwaitKeyWait()) << sig;
     s.Signal(sig);
     SessionResult r = s.Finish();
     EXPECT_EQ(r.signal, sig);
@@ -207,9 +205,9 @@ TEST_F(OnekeyE2E, NoKeyWithinSixtySeconds) {
 }
 
 TEST_F(OnekeyE2E, CallerHangsUpWhileWaiting) {
-  CallerSession s(tree, {.args = {"Still", "there?"}, .fakeTime = kFast});
-  ASSERT_TRUE(s.AwaitCaller("there? "));
-  s.Pump(kAfterSettlingMs);
+  CallerSession s(tree,
+                  {.args = {"Still", "there?"}, .local = Local::Terminal, .fakeTime = kKeyTime});
+  ASSERT_TRUE(s.AwaitKeyWait());
   s.HangUp();
   SessionResult r = s.Finish();
   EXPECT_EQ(r.exitCode, 202);
@@ -217,11 +215,12 @@ TEST_F(OnekeyE2E, CallerHangsUpWhileWaiting) {
 }
 
 TEST_F(OnekeyE2E, CallerHangsUpWhileTextIsSent) {
-  // The line takes nothing, so the program is still at the first byte when
-  // the caller goes: the rest of the text is shown on the console only.
+  // The line takes nothing, so the program is still at the first byte (for
+  // some seconds) when the caller goes: the rest of the text is shown on the
+  // console only.
   CallerSession s(tree, {.args = {"Hello", "there"}, .stopLineOutput = true});
   ASSERT_TRUE(s.AwaitLineOpened());
-  s.Pump(300);
+  s.Pump(1000);
   s.HangUp();
   SessionResult r = s.Finish();
   EXPECT_EQ(r.exitCode, 202);
@@ -288,9 +287,9 @@ TEST_F(OnekeyE2E, ComPortOfGtCnfWithoutItsDevice) {
 }
 
 TEST_F(OnekeyE2E, WaitingKeepsNoCoreBusyAndSeesTheKeyAtOnce) {
-  CallerSession s(tree, {.args = {"Hi"}});
-  ASSERT_TRUE(s.AwaitCaller("Hi "));
-  s.Pump(3000);
+  CallerSession s(tree, {.args = {"Hi"}, .local = Local::Terminal});
+  ASSERT_TRUE(s.AwaitKeyWait());
+  s.Pump(2000);
   auto typed = std::chrono::steady_clock::now();
   s.CallerTypes("k");
   ASSERT_TRUE(s.AwaitCaller("K\n\r\n\r"));
