@@ -13,27 +13,16 @@
 #include <string>
 
 #include "dos/drives.h"
-#include "dos/error.h"
 #include "dos/testing/fakes.h"
 #include "hostlib/hostconfig.h"
 
 namespace {
 
+using dos::testing::ErrorCodeOf;
 using dos::testing::FakeConsole;
 using dos::testing::ScratchDrives;
 
 namespace fs = std::filesystem;
-
-// The exit code a halt or run-time error stops f with; -1 when f returns.
-template <typename F>
-int HaltCode(F f) {
-  try {
-    f();
-  } catch (const dos::RunError& e) {
-    return e.code();
-  }
-  return -1;
-}
 
 std::string Slurp(const std::string& p) {
   std::ifstream in(p, std::ios::binary);
@@ -121,7 +110,7 @@ TEST_F(Launcher, RunFromPathPrefersComEvenWhenExeComesFirst) {
 }
 
 TEST_F(Launcher, RunFromPathWithNeitherFileHaltsWithTheErrorBox) {
-  EXPECT_EQ(HaltCode([] { host::RunFromPath("pkarc", "x y"); }), 1);
+  EXPECT_EQ(ErrorCodeOf([] { host::RunFromPath("pkarc", "x y"); }), 1);
   EXPECT_EQ(console_.output,
             "\npkarc not found , program halted \n\n"
             " ******************* ERROR *****************\n"
@@ -138,7 +127,7 @@ TEST_F(Launcher, RunProgramPassesTheArgumentTextAndIgnoresTheExitCode) {
 }
 
 TEST_F(Launcher, RunProgramNotFoundHaltsWithTwo) {
-  EXPECT_EQ(HaltCode([] { host::RunProgram("pkzip.exe", " 1.zip "); }), 2);
+  EXPECT_EQ(ErrorCodeOf([] { host::RunProgram("pkzip.exe", " 1.zip "); }), 2);
   EXPECT_EQ(console_.output, "pkzip.exe not found , program halted \n");
 }
 
@@ -154,11 +143,11 @@ TEST_F(Launcher, RunCommandGivesTheInterpreterSlashC) {
 }
 
 TEST_F(Launcher, RunCommandHaltsWithoutAnInterpreter) {
-  EXPECT_EQ(HaltCode([] { host::RunCommand(" del 1l.zip"); }), 2);
+  EXPECT_EQ(ErrorCodeOf([] { host::RunCommand(" del 1l.zip"); }), 2);
   EXPECT_EQ(console_.output, " COMSPEC  not found, program halted \n");
   console_.output.clear();
   ::setenv("COMSPEC", "c:\\dos\\command.com", 1);
-  EXPECT_EQ(HaltCode([] { host::RunCommand(" del 1l.zip"); }), 2);
+  EXPECT_EQ(ErrorCodeOf([] { host::RunCommand(" del 1l.zip"); }), 2);
   EXPECT_EQ(console_.output, "C:\\DOS\\COMMAND.COM not found , program halted \n");
 }
 
@@ -192,13 +181,13 @@ TEST_F(Launcher, EnterLanBackupDirTakesTheLanDriveOrTheStartDrive) {
 TEST_F(Launcher, AFileInTheWayIsARunTimeErrorAndStaysAFile) {
   host::Host().gtPath = "D:\\GT\\";
   std::ofstream(At("d/GT_E_DIRS.ALL")) << "in the way";
-  int code = HaltCode([] { host::EnterBackupDir("gtlogs"); });
+  int code = ErrorCodeOf([] { host::EnterBackupDir("gtlogs"); });
   EXPECT_GT(code, 0);
   EXPECT_TRUE(fs::is_regular_file(At("d/GT_E_DIRS.ALL")));
   fs::remove(At("d/GT_E_DIRS.ALL"));
   fs::create_directories(At("d/GT_E_DIRS.ALL"));
   std::ofstream(At("d/GT_E_DIRS.ALL/netlogs")) << "in the way";
-  EXPECT_GT(HaltCode([] { host::EnterBackupDir("netlogs"); }), 0);
+  EXPECT_GT(ErrorCodeOf([] { host::EnterBackupDir("netlogs"); }), 0);
   EXPECT_TRUE(fs::is_regular_file(At("d/GT_E_DIRS.ALL/netlogs")));
 }
 

@@ -7,7 +7,6 @@
 
 #include "dos/clock.h"
 #include "dos/drives.h"
-#include "dos/error.h"
 #include "dos/files.h"
 #include "dos/testing/fakes.h"
 #include "hostlib/hostconfig.h"
@@ -17,6 +16,7 @@
 
 namespace {
 
+using dos::testing::ErrorCodeOf;
 using dos::testing::FakeClock;
 using dos::testing::FakeConsole;
 using dos::testing::ScratchDrives;
@@ -66,12 +66,8 @@ TEST_F(Jobs, AnArchiveStampedTodayStopsASecondRotation) {
     other.year = y;
     other.month = m;
     ASSERT_EQ(dos::SetFileStamp("C:\\GT_E_DIRS.ALL\\gtlogs\\1l.zip", dos::PackStamp(other)), 0);
-    try {
-      logsave::SaveLog(logsave::Log(0));
-      ADD_FAILURE() << "the rotation did not start";
-    } catch (const dos::RunError& e) {
-      EXPECT_EQ(e.code(), 2);  // the first copy command found no COMSPEC
-    }
+    // The rotation starts: its first copy command finds no COMSPEC.
+    EXPECT_EQ(ErrorCodeOf([] { logsave::SaveLog(logsave::Log(0)); }), 2);
   }
 }
 
