@@ -129,6 +129,37 @@ TEST_F(PortsTest, PseudoTerminalCarriesBytesBothWays) {
   EXPECT_EQ(dos::PortIn(kMsr), 0xB0);
 }
 
+TEST_F(PortsTest, EachPortAtItsOwnAddresses) {
+  struct Row {
+    const char* variable;
+    std::uint16_t data, lineStatus, modemStatus;
+  };
+  // Port 3 is at 0x2E8 (not 0x3E8), port 4 at 0x2E0 (not 0x2E8).
+  const Row rows[] = {{"DOS_COM1", 0x3F8, 0x3FD, 0x3FE},
+                      {"DOS_COM2", 0x2F8, 0x2FD, 0x2FE},
+                      {"DOS_COM3", 0x2E8, 0x2ED, 0x2EE},
+                      {"DOS_COM4", 0x2E0, 0x2E5, 0x2E6}};
+  for (const Row& r : rows) {
+    Pty pty;
+    setenv(r.variable, pty.name, 1);
+    dos::ResetPorts();
+    EXPECT_EQ(dos::PortIn(r.modemStatus), 0xB0) << r.variable;
+    EXPECT_EQ(dos::PortIn(r.lineStatus), 0x20) << r.variable;
+    for (const Row& other : rows) {
+      if (&other != &r) {
+        EXPECT_EQ(dos::PortIn(other.lineStatus), 0xFF) << other.variable;
+      }
+    }
+    dos::PortOut(r.data, 'p');
+    EXPECT_EQ(pty.ReadMaster(1), "p") << r.variable;
+    EXPECT_EQ(write(pty.master, "q", 1), 1);
+    EXPECT_EQ(AwaitBits(r.lineStatus, 0x01), 0x21) << r.variable;
+    EXPECT_EQ(dos::PortIn(r.data), 'q') << r.variable;
+    unsetenv(r.variable);
+    dos::ResetPorts();
+  }
+}
+
 TEST_F(PortsTest, LikeThe8250ItHoldsOneReceivedByte) {
   Pty pty;
   Use(pty.name);
