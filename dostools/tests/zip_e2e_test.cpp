@@ -238,6 +238,25 @@ TEST(Pkzip, AStopHalfWayLeavesOnlyHiddenWorkFiles) {
   EXPECT_EQ(tree.ReadFile('C', "MAILOUT/B0001045.123"), bag);
 }
 
+// A bad year shift is the layer's configuration fault, as in the programs
+// that start the stand-ins: one line naming the variable, exit code 3.
+TEST(StandIns, ABadYearShiftStopsBeforeAnythingIsWritten) {
+  for (const char* tool : {"pkzip", "pkunzip", "pkarc", "doscmd"}) {
+    e2e::BoardTree tree;
+    tree.WriteFile('C', "A.TXT", "a");
+    const std::vector<std::string> before = ListDir(tree.Drive('C'));
+    e2e::RunOptions o;
+    o.args = std::string(tool) == "doscmd"
+                 ? std::vector<std::string>{"/C", "copy", "A.TXT", "B.TXT"}
+                 : std::vector<std::string>{"BAG", "A.TXT"};
+    o.env["DOS_YEAR_SHIFT"] = "-100";
+    const e2e::RunResult r = e2e::Run(tree, tool, o);
+    EXPECT_EQ(r.exitCode, 3) << tool;
+    EXPECT_EQ(r.out, " DOS_YEAR_SHIFT must be a whole number from -99 to 99 \n") << tool;
+    EXPECT_EQ(ListDir(tree.Drive('C')), before) << tool;
+  }
+}
+
 TEST(Pkzip, AnEmptyFileCountsAsAnEmptyArchive) {
   REQUIRE_PEER("unzip");
   e2e::BoardTree tree;
