@@ -1,6 +1,9 @@
 #include "dos/main.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <string>
 
 #include "dos/clock.h"
 #include "dos/console.h"
@@ -8,20 +11,66 @@
 
 namespace dos {
 
-int GuardedMain(const std::function<int()>& body) {
+namespace {
+
+// Standard error, for the stand-ins' failure lines.
+class ErrorConsole : public Console {
+ public:
+  void Write(std::string_view bytes) override { text_.append(bytes); }
+  void Flush() override {
+    std::size_t done = 0;
+    while (done < text_.size()) {
+      ssize_t n = ::write(2, text_.data() + done, text_.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    text_.clear();
+  }
+  bool ReadLine(std::string& line) override {
+    line.clear();
+    return false;
+  }
+  bool KeyWaiting() override { return false; }
+  int ReadKey() override { return 26; }
+
+ private:
+  std::string text_;
+};
+
+int Guarded(const std::function<int()>& body, bool reportOnStandardError) {
   int code = 0;
   // A closed standard output must not kill a program half way through its
   // files; console text that cannot be written is lost instead.
   std::signal(SIGPIPE, SIG_IGN);
+  ErrorConsole errors;
+  auto report = [&](const std::function<void()>& write) {
+    if (!reportOnStandardError) return write();
+    struct Restore {
+      Console& previous;
+      ErrorConsole& errors;
+      ~Restore() {
+        errors.Flush();
+        SetConsole(&previous);
+      }
+    } restore{TheConsole(), errors};
+    restore.previous.Flush();
+    SetConsole(&errors);
+    write();
+  };
   try {
-    YearShift();
+    report([] { YearShift(); });
     code = body();
   } catch (const RunError& e) {
-    if (!e.isHalt()) WriteLn(e.Report());
+    if (!e.isHalt()) report([&] { WriteLn(e.Report()); });
     code = e.code();
   }
   FlushConsole();
   return code & 0xFF;
 }
+
+}  // namespace
+
+int GuardedMain(const std::function<int()>& body) { return Guarded(body, false); }
+int GuardedToolMain(const std::function<int()>& body) { return Guarded(body, true); }
 
 }  // namespace dos

@@ -11,4 +11,8 @@ namespace dos {
 // flushed in every case. Use as: return dos::GuardedMain([&] { return Run(...); });
 int GuardedMain(const std::function<int()>& body);
 
+// The same for the stand-in tools, whose failure lines go to standard error:
+// the configuration line and a run-time error's line are written there.
+int GuardedToolMain(const std::function<int()>& body);
+
 }  // namespace dos

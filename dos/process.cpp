@@ -126,18 +126,29 @@ int RunChild(const std::string& linuxProgram, std::string_view commandTail) {
   argv.push_back(const_cast<char*>(linuxProgram.c_str()));
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  // While the child runs, a break belongs to it alone, as on DOS: the parent
+  // ignores the keyboard's signals and takes its own handling back after.
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
   pid_t pid = fork();
-  if (pid < 0) return -1;
   if (pid == 0) {
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
     std::signal(SIGPIPE, SIG_DFL);
     execve(linuxProgram.c_str(), argv.data(), environ);
     _exit(127);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  bool waited = pid > 0;
+  while (waited && waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) waited = false;
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (waited && WIFEXITED(status)) return WEXITSTATUS(status);
   return -1;
 }
 

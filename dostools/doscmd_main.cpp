@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return dos::GuardedMain([&] { return dostools::RunDoscmd(args); });
+  return dos::GuardedToolMain([&] { return dostools::RunDoscmd(args); });
 }

@@ -76,3 +76,34 @@ TEST(GuardedMain, AClosedConsoleDoesNotStopTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuardedToolMain, ReportsOnStandardError) {
+  dos::testing::FakeConsole con;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int saved = dup(2);
+  dup2(fds[1], 2);
+  close(fds[1]);
+  int code = dos::GuardedToolMain([]() -> int { dos::RuntimeError(2, "ReadArchive"); });
+  setenv("DOS_YEAR_SHIFT", "x", 1);
+  dos::ResetYearShift();
+  int shiftCode = dos::GuardedToolMain([] { return 0; });
+  unsetenv("DOS_YEAR_SHIFT");
+  dos::ResetYearShift();
+  dup2(saved, 2);
+  close(saved);
+  char buf[256];
+  ssize_t n = read(fds[0], buf, sizeof buf);
+  close(fds[0]);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(shiftCode, 3);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
+            "Runtime error 2 at ReadArchive.\n"
+            " DOS_YEAR_SHIFT must be a whole number from -99 to 99 \n");
+  EXPECT_EQ(con.output, "");
+  EXPECT_EQ(&dos::TheConsole(), &con);
+}
+
+}  // namespace

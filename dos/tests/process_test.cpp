@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
 
 #include "dos/process.h"
 #include "dos/testing/fakes.h"
@@ -49,6 +53,21 @@ TEST(RunChild, RunsWithoutAShellAndWaits) {
   EXPECT_EQ(dos::RunChild("/bin/true", ""), 0);
   EXPECT_EQ(dos::RunChild("/bin/false", "ignored words"), 1);
   EXPECT_EQ(dos::RunChild("/nonexistent/program", ""), 127);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunChild, ABreakWhileTheChildRunsIsTheChildsAlone) {
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  // The child sends the keyboard's break to this process, as a terminal
+  // would send it to the whole foreground group.
+  EXPECT_EQ(dos::RunChild("/bin/kill", "-INT " + std::to_string(getpid())), 0);
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);  // the parent's own handling is back
 }
 
 }  // namespace

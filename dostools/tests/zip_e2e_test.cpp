@@ -252,7 +252,8 @@ TEST(StandIns, ABadYearShiftStopsBeforeAnythingIsWritten) {
     o.env["DOS_YEAR_SHIFT"] = "-100";
     const e2e::RunResult r = e2e::Run(tree, tool, o);
     EXPECT_EQ(r.exitCode, 3) << tool;
-    EXPECT_EQ(r.out, " DOS_YEAR_SHIFT must be a whole number from -99 to 99 \n") << tool;
+    EXPECT_EQ(r.err, " DOS_YEAR_SHIFT must be a whole number from -99 to 99 \n") << tool;
+    EXPECT_EQ(r.out, "") << tool;
     EXPECT_EQ(ListDir(tree.Drive('C')), before) << tool;
   }
 }
