@@ -230,10 +230,12 @@ TEST_F(OnekeyE2E, CallerHangsUpWhileTextIsSent) {
 
 TEST_F(OnekeyE2E, LineThatTakesNoBytes) {
   CallerSession s(tree, {.args = {"Hi"}, .stopLineOutput = true});
-  SessionResult r = s.Finish();
+  // A few seconds alone; a sanitizer build sharing two cores with a whole
+  // test run takes half a minute and more.
+  SessionResult r = s.Finish(180000);
   EXPECT_EQ(r.exitCode, 202);
   EXPECT_EQ(s.out, "\n\n\r\n\rHi  error port timed out \n\n");
-  EXPECT_LT(r.wallSeconds, 30);
+  EXPECT_LT(r.wallSeconds, 150);
   // Four million polls of a busy transmitter pause as they go: no spinning core.
   EXPECT_LT(r.cpuSeconds, 0.8 * r.wallSeconds) << r.cpuSeconds << " of " << r.wallSeconds;
 }
@@ -241,7 +243,7 @@ TEST_F(OnekeyE2E, LineThatTakesNoBytes) {
 TEST_F(OnekeyE2E, FileOnlyAfterTheLineFailedStillEndsWithZero) {
   tree.WriteFile('C', "BULL.TXT", "first\r\nsecond\r\n");
   CallerSession s(tree, {.args = {"@bull.txt"}, .stopLineOutput = true});
-  SessionResult r = s.Finish();
+  SessionResult r = s.Finish(180000);
   EXPECT_EQ(r.exitCode, 0);
   // The first line break times out: the lines are still read, but only
   // their line breaks show.
