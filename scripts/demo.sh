@@ -10,7 +10,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 BIN="$BUILD/bin"
 PROGRAMS=(opnote msglist linkstat agview pkzip pkarc pkunzip doscmd)
-STEPS=(step_note step_list step_linkstat_install step_linkstat_week step_linkstat_files
+STEPS=(step_clock step_note step_list step_linkstat_install step_linkstat_week step_linkstat_files
        step_linkstat_force step_linkstat_bags step_linkstat_mail)
 
 step_build() {
@@ -44,7 +44,7 @@ run() {
 
 step_note() {
   echo "== opnote leaves a note in the sysop message area"
-  run opnote nightly tape backup done
+  run_on "2009-12-13 02:00:00" opnote nightly tape backup done
 }
 
 step_list() {
@@ -52,10 +52,10 @@ step_list() {
   run msglist 'C:\GT\MSGS\'
 }
 
-# --- linkstat: a week of the mail connect report -------------------------
-# The sample board's week of 14 December 2009 (Thursday the 17th is the report
-# day), dated with libfaketime; the host's day numbers in the F-bag names
-# belong to that week.
+# --- the sample board's week ---------------------------------------------
+# Every step runs in the week of 14 December 2009 (Thursday the 17th is the
+# report day), dated with libfaketime; the host's day numbers in the F-bag
+# names and the sample messages belong to that week.
 FAKETIME_LIB=""
 find_faketime() {
   local f
@@ -68,13 +68,26 @@ find_faketime() {
   return 1
 }
 
-# Runs a program of the suite on a day of the sample week at 02:30.
+step_clock() {
+  if ! find_faketime; then
+    echo "libfaketime is not installed: the note is dated today and the linkstat week is left out"
+    echo
+  fi
+}
+
+# Runs a program of the suite at a time of the sample week (02:30 when only
+# a day is given), or now when libfaketime is missing.
 run_on() {
-  local day="$1" rc=0
+  local when="$1" rc=0
   shift
-  echo "C:\\> $*        ($(date -u -d "$day" '+%A %d %B %Y'))"
+  [[ "$when" == *:* ]] || when="$when 02:30:00"
+  if [[ -n "$FAKETIME_LIB" ]]; then
+    echo "C:\\> $*        ($(date -u -d "$when" '+%A %d %B %Y %H:%M'))"
+  else
+    echo "C:\\> $*"
+  fi
   local out="$BOARD/.demo-out"
-  LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$day 02:30:00" NO_FAKE_STAT=1 FAKETIME_DONT_RESET=1 \
+  LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$when" NO_FAKE_STAT=1 FAKETIME_DONT_RESET=1 \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "$BIN/$1" "${@:2}" >"$out" || rc=$?
   cat "$out"
@@ -110,23 +123,21 @@ log_until() {
 
 LINKSTAT_READY=0
 step_linkstat_install() {
+  [[ -n "$FAKETIME_LIB" ]] || return 0
   echo "== linkstat: install, and a local report for the net host 012/001"
-  if ! find_faketime; then
-    echo "libfaketime is not installed: the linkstat week is left out"
-    echo
-    return 0
-  fi
   LINKSTAT_READY=1
   write_consol "$ROOT/examples/linkstat/gconsol.txt" "$BOARD/MAILOUT/gconsol.ctl"
   mkdir -p "$BOARD/gt_e_dir.all/lnkhold"
   write_consol "$ROOT/examples/linkstat/gconsol-backup.txt" "$BOARD/gt_e_dir.all/lnkhold/gconsol.bbk"
   # The net host's outbound bag already holds mail made by the ARC archiver.
   printf 'mail of 13 December\r\n' >"$BOARD/MAILOUT/00000001.pkt"
+  touch -d '2009-12-13 01:00:00' "$BOARD/MAILOUT/00000001.pkt"
   "$BIN/pkarc" 'C:\MAILOUT\B0001001.012' 'C:\MAILOUT\00000001.pkt'
   rm "$BOARD/MAILOUT/00000001.pkt"
   run_on 2009-12-13 linkstat I
   # The custom install asks: initialize?, national and local collector,
   # mail drive, routing file, messages (Enter keeps the default).
+  echo "(the answers typed: y, 000/000, 012/001, Enter, Enter, Enter)"
   printf 'y\n000/000\n012/001\n\n\n\n' | run_on 2009-12-13 linkstat C
   run_on 2009-12-13 linkstat D
   echo "== linkstat M after the distribution program changed gconsol.ctl"
@@ -179,6 +190,8 @@ step_linkstat_bags() {
   else
     echo "(nomarch is not installed: $(wc -c <"$local_bag") bytes)"
   fi
+  echo "(the AG012045 entries carry their files' true Linux stamps: libfaketime"
+  echo " sets the programs' clock, not the stamps the disk gives new files)"
   echo
 }
 
