@@ -9,7 +9,9 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 BIN="$BUILD/bin"
-PROGRAMS=(opnote msglist linkstat agview pkzip pkarc pkunzip doscmd)
+# The demo runs the first eight; the others are built for trying them by hand.
+PROGRAMS=(opnote msglist linkstat agview pkzip pkarc pkunzip doscmd
+          bagtrim logsave dskwarn onekey tintbul uswap tgate zqpurge)
 STEPS=(step_clock step_note step_list step_linkstat_install step_linkstat_week step_linkstat_files
        step_linkstat_force step_linkstat_bags step_linkstat_mail)
 
