@@ -10,6 +10,7 @@
 
 #include "caller_session.h"
 #include "harness.h"
+#include "onekey/tests/usage_text.h"
 
 namespace {
 
@@ -26,28 +27,7 @@ const char* const kFast = "2026-01-01 10:00:00 x60";
 // seconds are left for the key, plenty on a loaded machine.
 const char* const kKeyTime = "2026-01-01 10:00:00 x10";
 
-const char* const kUsage =
-    "\n"
-    "\n"
-    " to few items on command line \n"
-    "\n"
-    " Onekey.exe Version 0.1  10/28/90 \n"
-    " this program prompts a BBS user for a single character input\n"
-    " and makes it the error level. Question times out in 60 seconds\n"
-    "\n"
-    " command line must have the prompt on it\n"
-    "\n"
-    "   error levels  0-127 = ascii value of character input \n"
-    "                   201 = non-character input \n"
-    "                   202 = Com port error or timeout \n"
-    "                   204 = internal error \n"
-    "                   205 = text file not found \n"
-    "\n"
-    " options - if line starts with : \n"
-    "       $ = do not look for input, just put out text \n"
-    "       @ = do not look for input, put out text from file \n"
-    "       ! = wait for input after puting out text from file \n"
-    "\n";
+using onekey::testing::kUsage;
 
 class OnekeyE2E : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "hostlib/hostconfig.h"
 #include "onekey/serial.h"
 #include "onekey/tests/fakes.h"
+#include "onekey/tests/usage_text.h"
 
 namespace onekey {
 namespace {
@@ -24,28 +25,7 @@ constexpr std::uint16_t kData = 0x3F8;
 constexpr std::uint16_t kLsr = 0x3FD;
 constexpr std::uint16_t kMsr = 0x3FE;
 
-const char* const kUsage =
-    "\n"
-    "\n"
-    " to few items on command line \n"
-    "\n"
-    " Onekey.exe Version 0.1  10/28/90 \n"
-    " this program prompts a BBS user for a single character input\n"
-    " and makes it the error level. Question times out in 60 seconds\n"
-    "\n"
-    " command line must have the prompt on it\n"
-    "\n"
-    "   error levels  0-127 = ascii value of character input \n"
-    "                   201 = non-character input \n"
-    "                   202 = Com port error or timeout \n"
-    "                   204 = internal error \n"
-    "                   205 = text file not found \n"
-    "\n"
-    " options - if line starts with : \n"
-    "       $ = do not look for input, just put out text \n"
-    "       @ = do not look for input, put out text from file \n"
-    "       ! = wait for input after puting out text from file \n"
-    "\n";
+using onekey::testing::kUsage;
 
 class RunTest : public ::testing::Test {
  protected:
