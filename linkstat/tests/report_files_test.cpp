@@ -39,6 +39,45 @@ TEST_F(ReportFilesTest, EmptyWeekIsTwentyBytesStampedNow) {
   EXPECT_EQ(run.RunSummary(kSummaryReportEchoes), 0);
 }
 
+// The connect days of a node record are the bits set in its nodeDays: a
+// board seen on each of seven run days in a row shows 7, whatever bit the
+// week starts at.
+TEST_F(ReportFilesTest, ConnectDaysAreTheBitsOfTheWeek) {
+  struct Case {
+    std::uint8_t bits;
+    std::uint8_t days;
+  };
+  const Case cases[] = {{0x00, 0}, {0x01, 1}, {0x80, 1}, {0x7F, 7},
+                        {0xFE, 7}, {0xF7, 7}, {0xFF, 8}, {0x81, 2}};
+  ReportTables t;
+  for (const Case& c : cases) {
+    run.state.nodeCount = 1;
+    run.state.nodes(1) = 6002;
+    run.state.nodeDays(1) = c.bits;
+    const dos::Bytes b = EncodeReportFile(run, t, 0);
+    ASSERT_EQ(b.size(), 20u + 9u);
+    EXPECT_EQ(b[15 + 4], c.days) << static_cast<int>(c.bits);
+  }
+}
+
+TEST_F(ReportFilesTest, NamesFromTheBoardsNetAndNode) {
+  struct Case {
+    std::int16_t net, node;
+    const char* local;
+    const char* national;
+  };
+  const Case cases[] = {{123, 45, "AG123045.lll", "AG123045.rrr"},
+                        {1, 2, "AG001002.lll", "AG001002.rrr"},
+                        {999, 0, "AG999000.lll", "AG999000.rrr"}};
+  for (const Case& c : cases) {
+    host::Host().boardNet = c.net;
+    host::Host().boardNode = c.node;
+    const ReportFileNames names = FormReportFileNames();
+    EXPECT_EQ(names.local, c.local);
+    EXPECT_EQ(names.national, c.national);
+  }
+}
+
 TEST_F(ReportFilesTest, RewriteReplacesTheOldFileWhole) {
   WriteFile("mailout/fileout/AG012045.lll", std::string(500, 'o'));
   ReportTables t;

@@ -77,6 +77,36 @@ TEST_F(Setup, CustomInstallAsksAgainForABadNetNode) {
   EXPECT_TRUE(s.messageOnError);
 }
 
+// The two one-character answers: the drive is taken as typed, a code of 32
+// or less gives GtPath's drive; only n or N turns the sysop messages off.
+TEST_F(Setup, DriveAndMessageAnswers) {
+  struct Case {
+    const char* drive;
+    char stored;
+    const char* messages;
+    bool messageOnError;
+  };
+  const Case cases[] = {
+      {"d", 'd', "Y", true},
+      {"D:", 'D', "y", true},
+      {"", 'C', " ", true},
+      {" e", 'C', "", true},
+      {"\t", 'C', "yes", true},
+      {"1", '1', "n", false},
+      {"\xE9", '\xE9', "N", false},
+      {"cc", 'c', "no", false},
+      {"z", 'z', "x", true},
+      {"\x1F", 'C', "\x7F", true},
+  };
+  for (const Case& c : cases) {
+    Input({"y", "0/0", "0/0", c.drive, "", c.messages});
+    CustomInstall(run);
+    const ReportState s = Saved();
+    EXPECT_EQ(s.netmailDrive, c.stored) << c.drive;
+    EXPECT_EQ(s.messageOnError, c.messageOnError) << c.messages;
+  }
+}
+
 class Declined : public Setup, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(Declined, LeavesTheDataFileAlone) {
