@@ -119,6 +119,45 @@ TEST_F(AuditDaily, ForcedReportOnADayAlreadyRun) {
   EXPECT_EQ(SysopMessages().size(), 2u);
 }
 
+// The files are named by the board's own net/node and each goes into its
+// own collector's bag, named by that collector's node and net.
+TEST_F(AuditDaily, EachFileGoesIntoItsCollectorsBag) {
+  tree.WriteFile('C', "GT\\schedule.bbs", "NET=123\r\nNODE=45\r\n");
+  Install("16", 7, 8);
+  ASSERT_EQ(Linkstat("R", "16").exitCode, 0);
+  const e2e::RunResult thu = Linkstat("R", "17");
+  ASSERT_EQ(thu.exitCode, 0) << thu.out;
+  ASSERT_TRUE(tree.Exists('C', "MAILOUT\\FILEOUT\\AG123045.lll"));
+  ASSERT_TRUE(tree.Exists('C', "MAILOUT\\FILEOUT\\AG123045.rrr"));
+  EXPECT_EQ(Get32(FileOut("AG123045.rrr"), 5), 123045);
+  const std::string local = tree.ReadFile('C', "MAILOUT\\B0001008.007");
+  const std::string national = tree.ReadFile('C', "MAILOUT\\B0001100.100");
+  EXPECT_EQ(local.substr(0, 2), "PK");
+  EXPECT_NE(local.find("AG123045.LLL"), std::string::npos);
+  EXPECT_EQ(local.find("AG123045.RRR"), std::string::npos);
+  EXPECT_NE(national.find("AG123045.RRR"), std::string::npos);
+  EXPECT_EQ(national.find("AG123045.LLL"), std::string::npos);
+  EXPECT_FALSE(tree.Exists('C', "MAILOUT\\B0001007.008"));
+}
+
+// The four reserved bytes are never interpreted: a daily run and a weekly
+// report (saved and reloaded around the national filter) keep them as read;
+// an install writes them as zero.
+TEST_F(AuditDaily, ReservedBytesKeptAsReadAndZeroAfterInstall) {
+  Install("16", 0, 0);
+  std::string s = State();
+  s.replace(410, 4, "\x01\x02\xFE\xFF");
+  tree.WriteFile('C', "GT\\linkstdb.bin", s);
+  ASSERT_EQ(Linkstat("R", "16").exitCode, 0);
+  EXPECT_EQ(State().substr(410, 4), "\x01\x02\xFE\xFF");
+  const e2e::RunResult thu = Linkstat("R", "17");
+  ASSERT_EQ(thu.exitCode, 0) << thu.out;
+  ASSERT_NE(thu.out.find(" send out national report "), std::string::npos);
+  EXPECT_EQ(State().substr(410, 4), "\x01\x02\xFE\xFF");
+  ASSERT_EQ(Linkstat("I", "17").exitCode, 0);
+  EXPECT_EQ(State().substr(410, 4), std::string(4, '\0'));
+}
+
 // F right after an install on a board with no connects, no accepts and no
 // sends: both files are the 20-byte empty week, the purge keeps them, and
 // the summary shows the counts of that run.
