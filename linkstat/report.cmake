@@ -9,6 +9,7 @@ target_sources(linkstat_lib PRIVATE
 if(SUITE_TESTS)
   add_executable(linkstat_report_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/fakes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/audit_tables_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_tables_test.cpp)
   target_link_libraries(linkstat_report_test PRIVATE linkstat_lib dos_testing GTest::gtest_main)
@@ -19,7 +20,7 @@ if(SUITE_TESTS AND TARGET e2e_harness)
   add_executable(linkstat_report_e2e_test tests/report_e2e_test.cpp tests/audit_daily_test.cpp)
   target_link_libraries(linkstat_report_e2e_test PRIVATE e2e_harness GTest::gtest_main)
   add_dependencies(linkstat_report_e2e_test linkstat)
-  foreach(tool pkzip pkarc zqpurge)
+  foreach(tool pkzip pkarc zqpurge agview)
     if(TARGET ${tool})
       add_dependencies(linkstat_report_e2e_test ${tool})
     endif()

@@ -1,6 +1,7 @@
 // linkstat's daily commands end to end on a small board: command words, a
 // forced report on a day already run, a week of connects every day, the
-// empty week, and the report files checked by the hub's purge program.
+// empty week, and the report files checked by the hub's purge program and
+// the report file viewer.
 //
 // The board 012/045 of the standard host. Friday 11 December 2009 is net
 // mail day 8379, Thursday 17 December (the report day) 8385.
@@ -73,6 +74,14 @@ class AuditDaily : public ::testing::Test {
   }
   std::vector<e2e::StoredMessage> SysopMessages() {
     return e2e::ReadMessageArea(tree.PathOf('C', "GT\\MSGS"));
+  }
+  // The report file viewer on a file linkstat wrote: shown, not damaged.
+  void ExpectViewerShows(const std::string& name) {
+    e2e::RunOptions o;
+    o.args = {"C:\\MAILOUT\\FILEOUT\\" + name};
+    const e2e::RunResult r = e2e::Run(tree, "agview", o);
+    EXPECT_EQ(r.exitCode, 0) << name << r.out;
+    EXPECT_EQ(r.out.find(" damaged"), std::string::npos) << name << r.out;
   }
   // The hub's purge program run where linkstat writes its report files.
   e2e::RunResult Purge() {
@@ -173,6 +182,8 @@ TEST_F(AuditDaily, EmptyWeekFilesPassThePurge) {
   EXPECT_TRUE(tree.Exists('C', "MAILOUT\\B0001001.001"));
   EXPECT_TRUE(tree.Exists('C', "MAILOUT\\B0001100.100"));
 
+  ExpectViewerShows("AG012045.lll");
+  ExpectViewerShows("AG012045.rrr");
   const e2e::RunResult p = Purge();
   EXPECT_EQ(p.exitCode, 0);
   EXPECT_EQ(p.out, kPurgeBanner + "AG012045.rrr TYPE 3\nAG012045.lll TYPE 3\n");
@@ -232,6 +243,8 @@ TEST_F(AuditDaily, WeekOfEveryDayConnectsAndThePurge) {
   EXPECT_EQ(FileOut("AG012045.lll").size(), FileOut("AG012045.rrr").size() + 5 + 2);
 
   const std::string local = FileOut("AG012045.lll"), national = FileOut("AG012045.rrr");
+  ExpectViewerShows("AG012045.lll");
+  ExpectViewerShows("AG012045.rrr");
   const e2e::RunResult p = Purge();
   EXPECT_EQ(p.exitCode, 0);
   EXPECT_EQ(p.out, kPurgeBanner + "AG012045.rrr TYPE 3\nAG012045.lll TYPE 3\n");
