@@ -63,6 +63,29 @@ TEST_F(Setup, CustomInstallDefaults) {
   EXPECT_TRUE(s.messageOnError);
 }
 
+// 000/000 for both collectors: the default national collector, no local
+// report, and the setup listing says so.
+TEST_F(Setup, NoCollectorsGivenThenShowSetup) {
+  Answer({"y", "000/000", "000/000", "", "", ""});
+  CustomInstall(run);
+  LinkRun loaded;
+  LoadReportState(loaded);
+  loaded.Today = 8384;
+  console_->output.clear();
+  ShowSetup(loaded);
+  EXPECT_EQ(console_->output,
+            "Linkstat.exe version x.03 beta  12/5/90\n"
+            " today is net mail day 8384\n"
+            " the last run was on net mail day 0\n"
+            " your gtpath is C:\\GT\\\n"
+            " your name is Test Sysop\n"
+            " you send the national data file to 100/100\n"
+            " you do not send out a local data file \n"
+            " you run netmail on drive C:\n"
+            " your main routing file is routing.bbs\n"
+            " you get messages when the program crashes \n");
+}
+
 TEST_F(Setup, CustomInstallAsksAgainForABadNetNode) {
   Answer({"y", "12//45", "1000/1", "12:45", "0/0", " ", std::string(150, 'r'), "y"});
   CustomInstall(run);
@@ -131,6 +154,18 @@ TEST_F(Setup, DeclinedWithoutAFileCreatesNone) {
   Answer({"n"});
   CustomInstall(run);
   EXPECT_FALSE(Exists("GT/linkstdb.bin"));
+}
+
+// Only a first character Y or y goes on; a blank before it does not.
+TEST_F(Setup, EveryOtherAnswerCreatesNoFile) {
+  for (const char* answer : {"N", "", " y", "Q", "\x19", "1"}) {
+    Answer({answer});
+    CustomInstall(run);
+    EXPECT_EQ(console_->output,
+              " do you realy want to initialize the data file ?  data file not touched \n")
+        << answer;
+    EXPECT_FALSE(Exists("GT/linkstdb.bin")) << answer;
+  }
 }
 
 TEST_F(Setup, InputEndingMidDialogChangesNothing) {
