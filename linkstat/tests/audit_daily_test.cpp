@@ -111,6 +111,48 @@ TEST_F(AuditDaily, AnyWordBeginningWithRRunsTheDailyCommand) {
   }
 }
 
+// A record of the previous layout is converted on load and reaches the disk
+// with the save of the daily run: a national collector whose net and node
+// both differ from the default becomes the local one; one that shares the
+// default's net stays national, and the local collector becomes 0/0.
+TEST_F(AuditDaily, OldRecordConvertedBySavingCommand) {
+  struct Case {
+    int net, node;
+    const char* lines;
+    int localNet, localNode, nationalNet, nationalNode;
+  };
+  const Case cases[] = {
+      {123, 45, " updating control file \n national report will now go to 100/100 !!!! \n", 123,
+       45, 100, 100},
+      {100, 45, " updating control file \n", 0, 0, 100, 45},
+      {7, 100, " updating control file \n", 0, 0, 7, 100},
+  };
+  for (const Case& c : cases) {
+    Install("16", 55, 66);
+    std::string old = State();
+    old[0] = 0;
+    old.replace(309, 2, std::string("\x01" "0", 2));
+    old.replace(418, 2, Le16(c.net));
+    old.replace(420, 2, Le16(c.node));
+    tree.WriteFile('C', "GT\\linkstdb.bin", old);
+    const e2e::RunResult r = Linkstat("R", "16");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.substr(0, kBanner.size() + std::string(c.lines).size() + 17),
+              kBanner + c.lines + " found 1 F bags \n")
+        << c.net;
+    const std::string s = State();
+    EXPECT_EQ(s[0], 1) << c.net;
+    EXPECT_EQ(s.substr(309, 2), std::string("\x01" "1", 2)) << c.net;
+    EXPECT_EQ(Get16(s, kLocalNet), c.localNet) << c.net;
+    EXPECT_EQ(Get16(s, kLocalNode), c.localNode) << c.net;
+    EXPECT_EQ(Get16(s, 418), c.nationalNet) << c.net;
+    EXPECT_EQ(Get16(s, 420), c.nationalNode) << c.net;
+    // Converted once: the next command finds the current layout.
+    const e2e::RunResult t = Linkstat("T", "16");
+    EXPECT_EQ(t.out, kBanner + " found 1 F bags \n") << c.net;
+  }
+}
+
 // F is not held back by the once-a-day guard and leaves lastRunDay alone.
 TEST_F(AuditDaily, ForcedReportOnADayAlreadyRun) {
   Install("15", 0, 0);
