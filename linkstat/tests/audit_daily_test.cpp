@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,40 @@ TEST_F(AuditDaily, ReservedBytesKeptAsReadAndZeroAfterInstall) {
   EXPECT_EQ(State().substr(410, 4), "\x01\x02\xFE\xFF");
   ASSERT_EQ(Linkstat("I", "17").exitCode, 0);
   EXPECT_EQ(State().substr(410, 4), std::string(4, '\0'));
+}
+
+// The summary goes to the sysop only when messageOnError is set and a
+// message can be started; otherwise the run still ends normally.
+TEST_F(AuditDaily, SummaryOnlyWhenAskedForAndPossible) {
+  struct Case {
+    const char* name;
+    char messageOnError;
+    bool areaMissing;
+    std::size_t messages;
+    const char* line;  // after the national bag, before the end
+  };
+  const Case cases[] = {
+      {"asked", 1, false, 2, ""},
+      {"not asked", 0, false, 1, ""},
+      {"no message.ctl", 1, true, 0, "C:\\GT\\MSGS\\message.ctl not found \n"},
+  };
+  const std::string ctl = tree.ReadFile('C', "GT\\MSGS\\message.ctl");
+  for (const Case& c : cases) {
+    tree.WriteFile('C', "GT\\MSGS\\message.ctl", ctl);
+    tree.WriteFile('C', "GT\\MSGS\\GTMSGS\\00001.MES", "\x18SOM0\r\n  \r\nWelcome.\r\n");
+    Install("16", 0, 0);
+    std::string s = State();
+    s[5] = c.messageOnError;
+    tree.WriteFile('C', "GT\\linkstdb.bin", s);
+    if (c.areaMissing) std::remove(tree.PathOf('C', "GT\\MSGS\\message.ctl").c_str());
+    const e2e::RunResult f = Linkstat("F", "16");
+    EXPECT_EQ(f.exitCode, 0) << c.name << f.out;
+    const std::string tail = std::string(" file written -- ok \n\n\n") + c.line;
+    ASSERT_GE(f.out.size(), tail.size()) << c.name;
+    EXPECT_EQ(f.out.substr(f.out.size() - tail.size()), tail) << c.name;
+    EXPECT_EQ(SysopMessages().size(), c.messages) << c.name;
+    EXPECT_EQ(State()[5], c.messageOnError) << c.name;
+  }
 }
 
 // F right after an install on a board with no connects, no accepts and no
