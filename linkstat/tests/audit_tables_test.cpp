@@ -888,5 +888,21 @@ TEST_F(AuditNotices, Cases) {
   EXPECT_NE(Block(a, true).find("Last bag on this system is 6 days old"), std::string::npos);
 }
 
+// The addressee is the sysop of the board's first line in nodelist.bbs.
+TEST_F(AuditNotices, TheFirstNodelistLineNamesTheAddressee) {
+  WriteFile("GT/nodelist.bbs", "012/034" + std::string(54, ' ') + "First Name        \r\n" +
+                                   "012/034" + std::string(54, ' ') + "Second Name       \r\n");
+  const Entry a{12, 34, 1, 123, 1430};
+  FreshArea();
+  WriteFile("mailout/gconsol.ctl", Encode({a}));
+  WriteFile("gt_e_dir.all/lnkhold/gconsol.bbk", "");
+  SendChangeNotices(run);
+  const std::vector<SentMessage> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].to, "First Name        ");
+  EXPECT_EQ(sent[0].net, 12);
+  EXPECT_EQ(sent[0].node, 34);
+}
+
 }  // namespace
 }  // namespace linkstat::testing
