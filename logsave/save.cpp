@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "dos/bytes.h"
@@ -33,11 +34,24 @@ void KeepLog(const std::string& logPath, const std::string& reason) {
   dos::WriteLn(" " + logPath + " kept, not emptied: " + reason + " ");
 }
 
+// The generation the rotation fills: the first one missing, else the first
+// one that the next generation holds already (left by a rotation that
+// stopped half way). Pushing the oldest out instead would cost an archived
+// log on every repeat of a failed run.
+int FreeGeneration(int generations, const std::function<std::string(int)>& name) {
+  for (int g = 1; g <= generations; ++g)
+    if (!host::FileExists(name(g))) return g;
+  for (int g = 1; g < generations; ++g)
+    if (SameContents(name(g), name(g + 1))) return g;
+  return generations;
+}
+
 // Generation k-1 becomes generation k, from the oldest down, so ten remain.
 // A copy that did not arrive whole stops the rotation: going on would
 // overwrite the only copy of an older log.
 bool RotateArchives(const LogKind& log, const std::string& logPath) {
-  for (int k = kGenerations; k >= 2; --k) {
+  int free = FreeGeneration(kGenerations, [&](int g) { return ArchiveName(log, g); });
+  for (int k = free; k >= 2; --k) {
     std::string older = ArchiveName(log, k - 1), newer = ArchiveName(log, k);
     if (!host::FileExists(older)) continue;
     host::RunCommand(" copy " + older + " " + newer);
@@ -125,21 +139,22 @@ void SaveLog(const LogKind& log) {
 void SaveUserFiles() {
   dos::DateTime today = dos::Now();
   host::EnterLanBackupDir("logsave");
+  int free = FreeGeneration(3, [](int g) { return std::to_string(g) + ".zip"; });
   // A generation moves on only once its copy arrived whole; otherwise the
   // newest archive is freshened in place and the older ones stay.
   bool rotate = true;
-  if (host::FileExists("2.zip")) {
+  if (free >= 3 && host::FileExists("2.zip")) {
     host::RunCommand(" copy 2.zip  3.zip ");
     rotate = SameContents("2.zip", "3.zip");
     if (!rotate) dos::WriteLn(" copy 2.zip 3.zip failed, user archives not rotated ");
   }
-  if (rotate && host::FileExists("1.zip")) {
+  if (rotate && free >= 2 && host::FileExists("1.zip")) {
     host::RunCommand(" copy 1.zip  2.zip ");
-    if (SameContents("1.zip", "2.zip"))
-      host::RunCommand(" del 1.zip ");
-    else
-      dos::WriteLn(" copy 1.zip 2.zip failed, user archives not rotated ");
+    rotate = SameContents("1.zip", "2.zip");
+    if (!rotate) dos::WriteLn(" copy 1.zip 2.zip failed, user archives not rotated ");
   }
+  if (rotate && host::FileExists("1.zip") && SameContents("1.zip", "2.zip"))
+    host::RunCommand(" del 1.zip ");
   host::RunProgram("pkzip.exe", " 1.zip " + host::Host().lanPath + "user.* ");
   if (today.day == 9 || today.day == 18 || today.day == 27)
     host::RunCommand(" copy 1.zip " + std::to_string(today.day) + ".ZIP");

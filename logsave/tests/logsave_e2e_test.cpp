@@ -384,6 +384,125 @@ TEST_F(Logsave, AFailedRotationKeepsTheLogAndTheOldArchive) {
   EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
 }
 
+// A due day's save that fails the same way on every mail run, then works:
+// the repeats must not push an archived log out of the ten generations.
+TEST_F(Logsave, RepeatedFailedSavesCostNoArchivedGeneration) {
+  const std::string gtlogs = "GT_E_DIRS.ALL\\gtlogs\\";
+  auto gen = [&](int k) { return gtlogs + std::to_string(k) + "l.zip"; };
+  std::string fake = tree_.Root() + "/fakebin";
+  fs::create_directories(fake);
+  fs::copy_file("/bin/true", fake + "/pkzip");
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;  // while the saves fail
+    const char* readOnly;                    // an archive that cannot be replaced
+    int exitCode;
+    const char* firstLine;
+  } cases[] = {
+      {"archiver missing",
+       {{"PATH", "/nowhere"}},
+       nullptr,
+       2,
+       "pkzip.exe not found , program halted \n"},
+      {"archiver writing nothing",
+       {{"PATH", fake + ":" + e2e::BinDir()}},
+       nullptr,
+       0,
+       " C:\\GT\\LOGS\\gt.log kept, not emptied: 1l.zip does not hold it \n"},
+      {"read-only 6l.zip",
+       {},
+       "6l.zip",
+       0,
+       " C:\\GT\\LOGS\\gt.log kept, not emptied: copy 5l.zip 6l.zip failed \n"},
+      {"read-only 1l.zip",
+       {},
+       "1l.zip",
+       0,
+       " C:\\GT\\LOGS\\gt.log kept, not emptied: 1l.zip could not be deleted \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("GT_E_DIRS.ALL"));
+    for (int k = 1; k <= 10; ++k) tree_.WriteFile('C', gen(k), "generation " + std::to_string(k));
+    tree_.WriteFile('C', "GT\\LOGS\\gt.log", "gt log of the month\r\n");
+    if (c.readOnly) fs::permissions(Path(gtlogs + c.readOnly), fs::perms::owner_read);
+    std::map<std::string, std::string> saved = env_;
+    for (const auto& [k, v] : c.env) env_[k] = v;
+    for (int run = 0; run < 3; ++run) {
+      e2e::RunResult r = Save("2009-12-10 0" + std::to_string(3 + run) + ":00:00");
+      EXPECT_EQ(r.exitCode, c.exitCode);
+      EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.firstLine);
+      EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
+    }
+    env_ = saved;
+    if (c.readOnly) fs::permissions(Path(gtlogs + c.readOnly), fs::perms::owner_all);
+    e2e::RunResult r = Save("2009-12-10 23:00:00");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(EntryBytes(Path(gen(1)), "GT.LOG"), "gt log of the month\r\n");
+    for (int k = 2; k <= 10; ++k)
+      EXPECT_EQ(Read(gen(k)), "generation " + std::to_string(k - 1)) << k;
+    EXPECT_FALSE(Has("GT\\LOGS\\gt.log"));
+  }
+}
+
+TEST_F(Logsave, RepeatedFailedSavesCostNoUserArchive) {
+  const std::string dir = "GT_E_DIRS.ALL\\logsave\\";
+  std::string fake = tree_.Root() + "/fakebin";
+  fs::create_directories(fake);
+  fs::copy_file("/bin/true", fake + "/pkzip");
+  const std::string notToday =
+      " today is not the 1st ,10th, or 20th no gt log backups done \n"
+      " today is not the 1st or 15th, no net log backups done \n"
+      " today is not sunday, no gbag log backups done \n";
+  struct Case {
+    const char* name;
+    std::string path;  // PATH while the saves fail
+    int exitCode;
+    std::string out;
+  } cases[] = {
+      {"archiver missing", "/nowhere", 2, notToday + "pkzip.exe not found , program halted \n"},
+      {"archiver writing nothing", fake + ":" + e2e::BinDir(), 0, notToday},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("GT_E_DIRS.ALL"));
+    for (int k = 1; k <= 3; ++k)
+      tree_.WriteFile('C', dir + std::to_string(k) + ".zip", "user archive " + std::to_string(k));
+    env_["PATH"] = c.path;
+    for (int run = 0; run < 3; ++run) {
+      e2e::RunResult r = Save("2009-12-12 0" + std::to_string(3 + run) + ":00:00");
+      EXPECT_EQ(r.exitCode, c.exitCode);
+      EXPECT_EQ(r.out, c.out);
+    }
+    env_.erase("PATH");
+    EXPECT_EQ(Save("2009-12-12 23:00:00").out, notToday);
+    EXPECT_EQ(EntryBytes(Path(dir + "1.zip"), "USER.BBS"), "user file one");
+    EXPECT_EQ(Read(dir + "2.zip"), "user archive 1");
+    EXPECT_EQ(Read(dir + "3.zip"), "user archive 2");
+    EXPECT_EQ(Read("GT\\user.bbs"), "user file one");
+  }
+}
+
+TEST_F(Logsave, AGapInTheGenerationsIsFilledBeforeAnyIsDropped) {
+  for (int k : {1, 2, 3, 7})
+    tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\" + std::to_string(k) + "l.zip",
+                    "generation " + std::to_string(k));
+  EXPECT_EQ(Save("2009-12-10 03:00:00").exitCode, 0);
+  struct Row {
+    int k;
+    const char* bytes;  // nullptr: absent
+  } rows[] = {{2, "generation 1"}, {3, "generation 2"}, {4, "generation 3"}, {5, nullptr},
+              {6, nullptr},        {7, "generation 7"}, {8, nullptr}};
+  for (const Row& row : rows) {
+    std::string rel = "GT_E_DIRS.ALL\\gtlogs\\" + std::to_string(row.k) + "l.zip";
+    if (row.bytes)
+      EXPECT_EQ(Read(rel), row.bytes) << row.k;
+    else
+      EXPECT_FALSE(Has(rel)) << row.k;
+  }
+  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\gtlogs\\1l.zip"), "GT.LOG"), "gt log of the month\r\n");
+}
+
 TEST_F(Logsave, MissingInterpreterOrArchiverHaltsWithTwo) {
   tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "old");
   struct Case {
