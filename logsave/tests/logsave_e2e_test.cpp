@@ -503,6 +503,94 @@ TEST_F(Logsave, AGapInTheGenerationsIsFilledBeforeAnyIsDropped) {
   EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\gtlogs\\1l.zip"), "GT.LOG"), "gt log of the month\r\n");
 }
 
+// The children logsave starts, in order, each with the directory it ran in.
+class LogsaveCommands : public Logsave {
+ protected:
+  void SetUp() override {
+    Logsave::SetUp();
+    std::string fake = tree_.Root() + "/recbin";
+    fs::create_directories(fake);
+    for (const char* tool : {"pkzip", "pkunzip", "doscmd"})
+      fs::copy_file(e2e::BinDir() + "/logsave_recorder", fake + "/" + tool);
+    env_["PATH"] = fake;
+    env_["COMSPEC"] = fake + "/doscmd";
+    env_["RECORD_FILE"] = record_ = tree_.Root() + "/children.txt";
+    env_["RECORD_REAL_DIR"] = e2e::BinDir();
+  }
+  std::string Children() {
+    std::ifstream in(record_, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(record_);
+    return text;
+  }
+  std::string record_;
+};
+
+TEST_F(LogsaveCommands, SaveRunsTheRotationArchiverAndDeletesInOrder) {
+  for (int k = 1; k <= 10; ++k)
+    tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\" + std::to_string(k) + "l.zip",
+                    "generation " + std::to_string(k));
+  ASSERT_EQ(Save("2009-11-01 03:00:00").out, "");
+  std::string rotation;
+  for (int k = 10; k >= 2; --k)
+    rotation += "gtlogs: doscmd /C copy " + std::to_string(k - 1) + "l.zip " + std::to_string(k) +
+                "l.zip\n";
+  // No copy or delete comes before the archiver where no archive exists.
+  EXPECT_EQ(Children(), rotation +
+                            "gtlogs: doscmd /C del 1l.zip\n"
+                            "gtlogs: pkzip 1l.zip C:\\GT\\LOGS\\gt.log\n"
+                            "gtlogs: doscmd /C del C:\\GT\\LOGS\\gt.log\n"
+                            "netlogs: pkzip 1n.zip C:\\GT\\gtnet.log\n"
+                            "netlogs: doscmd /C del C:\\GT\\gtnet.log\n"
+                            "gbags: pkzip 1g.zip C:\\GT\\gbag.log\n"
+                            "gbags: doscmd /C del C:\\GT\\gbag.log\n"
+                            "logsave: pkzip 1.zip C:\\GT\\user.*\n");
+  tree_.WriteFile('C', "GT\\user.bbs", "user file two");
+  ASSERT_EQ(Save("2009-11-18 03:00:00").exitCode, 0);
+  std::string children = Children();
+  EXPECT_EQ(children.substr(children.find("logsave: ")),
+            "logsave: doscmd /C copy 1.zip 2.zip\n"
+            "logsave: doscmd /C del 1.zip\n"
+            "logsave: pkzip 1.zip C:\\GT\\user.*\n"
+            "logsave: doscmd /C copy 1.zip 18.ZIP\n");
+  tree_.WriteFile('C', "GT\\user.bbs", "user file three");
+  ASSERT_EQ(Save("2009-11-19 03:00:00").exitCode, 0);
+  children = Children();
+  EXPECT_EQ(children.substr(children.find("logsave: ")),
+            "logsave: doscmd /C copy 2.zip 3.zip\n"
+            "logsave: doscmd /C copy 1.zip 2.zip\n"
+            "logsave: doscmd /C del 1.zip\n"
+            "logsave: pkzip 1.zip C:\\GT\\user.*\n");
+}
+
+TEST_F(LogsaveCommands, RestoreMergesThroughTheInterpreter) {
+  MakeArchive("GT_E_DIRS.ALL\\gtlogs\\1l.zip", "gt.log", "from generation 1\r\n");
+  MakeArchive("GT_E_DIRS.ALL\\gtlogs\\3l.zip", "gt.log", "from generation 3\r\n");
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\gtlog.old", "left by an interrupted restore");
+  Children();
+  ASSERT_EQ(Restore("1\ny\n").exitCode, 0);
+  EXPECT_EQ(Children(),
+            "gtlogs: doscmd /C del gtlog.old\n"
+            "gtlogs: doscmd /C copy C:\\GT\\LOGS\\gt.log gtlog.old\n"
+            "gtlogs: pkunzip 1l.zip\n"
+            "gtlogs: doscmd /C copy gtlog.old + gt.log gtlog.old\n"
+            "gtlogs: doscmd /C del gt.log\n"
+            "gtlogs: pkunzip 3l.zip\n"
+            "gtlogs: doscmd /C copy gtlog.old + gt.log gtlog.old\n"
+            "gtlogs: doscmd /C del gt.log\n"
+            "gtlogs: doscmd /C copy gtlog.old C:\\GT\\LOGS\\*.*\n"
+            "gtlogs: doscmd /C del gtlog.old\n");
+  EXPECT_EQ(Read("GT\\LOGS\\gtlog.old"),
+            "gt log of the month\r\nfrom generation 1\r\nfrom generation 3\r\n");
+
+  // With the live log gone (emptied by a save) the work file starts with
+  // generation 1.
+  fs::remove(Path("GT\\LOGS\\gt.log"));
+  ASSERT_EQ(Restore("1\ny\n").exitCode, 0);
+  EXPECT_EQ(Read("GT\\LOGS\\gtlog.old"), "from generation 1\r\nfrom generation 3\r\n");
+  EXPECT_FALSE(Has("GT\\LOGS\\gt.log"));
+}
+
 TEST_F(Logsave, MissingInterpreterOrArchiverHaltsWithTwo) {
   tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "old");
   struct Case {
