@@ -208,6 +208,28 @@ TEST_F(NetLogAudit, EveryPositionOfTheBoardGetsTheBit) {
   EXPECT_EQ(run.state.nodeDays(2), 0);
 }
 
+TEST_F(NetLogAudit, AMissingLogStops) {
+  MakeSysopArea();
+  run.stateLoaded = true;
+  EXPECT_EQ(Stops([&] { ScanNetworkLog(run); }), 1);
+  EXPECT_EQ(console_->output.find(" gtnet.log not found -- program halted \n\n"
+                                  " ******************* ERROR"),
+            0u);
+  EXPECT_NE(ReadFile("GT/MSGS/GTMSGS/00001.MES")
+                .find("\r\n gtnet.log not found -- may be you just re-started it \r\n"),
+            std::string::npos);
+}
+
+// Quiet mode leaves out the found line only.
+TEST_F(NetLogAudit, QuietModeKeepsTheOtherLines) {
+  run.quietMode = true;
+  run.state.logIdentity = "id";
+  run.state.logResumeLine = H(9);
+  EXPECT_EQ(Scan(Lines({"hdr", "id", HostLine("12/16", "000", "045"), H(2)})),
+            " gtnet.log has been corrupted \n error in gtnet.log 000/045\n");
+  EXPECT_EQ(Nodes(), std::vector<std::int32_t>{2001});
+}
+
 // ---- the node table's limit
 
 struct LimitCase {
@@ -239,6 +261,8 @@ TEST_P(NetLogLimit, The1000thBoardStops) {
     lines.push_back(HostLine("12/16", net, node));
   }
   WriteFile("GT/gtnet.log", Lines(lines));
+  MakeSysopArea();
+  run.stateLoaded = true;
   console_->output.clear();
   const int code = Stops([&] { ScanNetworkLog(run); });
   if (c.stops) {
@@ -246,6 +270,9 @@ TEST_P(NetLogLimit, The1000thBoardStops) {
     EXPECT_EQ(console_->output.find(" sorry, the program can only handle 999 connects \n\n"
                                     " ******************* ERROR"),
               0u);
+    EXPECT_NE(ReadFile("GT/MSGS/GTMSGS/00001.MES")
+                  .find("\r\n more than 1000 connects  ( boy are you busy !!! ) \r\n"),
+              std::string::npos);
     EXPECT_EQ(run.state.nodeCount, 1000);
   } else {
     EXPECT_EQ(code, 0);
