@@ -625,6 +625,85 @@ TEST_F(Logsave, ABackupDirectoryThatIsAFileIsARunTimeError) {
   EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
 }
 
+// Whatever fails on a day when every log is due, each log is either still in
+// place or whole in its fresh archive, and the user files are untouched.
+TEST_F(Logsave, NoFailureCostsALogOrAUserFile) {
+  std::string fake = tree_.Root() + "/fakebin";
+  fs::create_directories(fake);
+  struct Case {
+    const char* name;
+    const char* pkzip;    // a Linux program standing in for the archiver
+    const char* comspec;  // a Linux program standing in for the interpreter
+    const char* fileInTheWay;
+    bool readOnlyArchives;
+    int exitCode;
+  } cases[] = {
+      {"interpreter that does nothing", nullptr, "/bin/true", nullptr, false, 0},
+      {"interpreter that fails", nullptr, "/bin/false", nullptr, false, 0},
+      {"archiver that fails", "/bin/false", nullptr, nullptr, false, 0},
+      {"archiver leaving empty archives, as on a full disk", "/usr/bin/touch", nullptr, nullptr,
+       false, 0},
+      {"read-only archives", nullptr, nullptr, nullptr, true, 0},
+      {"log archive directory a file", nullptr, nullptr, "GT_E_DIRS.ALL\\netlogs", false, 3},
+      {"user archive directory a file", nullptr, nullptr, "GT_E_DIRS.ALL\\logsave", false, 3},
+  };
+  struct Log {
+    const char* path;
+    const char* archiveDir;
+    char letter;
+    const char* entry;
+    const char* bytes;
+  } logs[] = {
+      {"GT\\LOGS\\gt.log", "GT_E_DIRS.ALL\\gtlogs\\", 'l', "GT.LOG", "gt log of the month\r\n"},
+      {"GT\\gtnet.log", "GT_E_DIRS.ALL\\netlogs\\", 'n', "GTNET.LOG",
+       "net log: connect 012/045\r\n"},
+      {"GT\\gbag.log", "GT_E_DIRS.ALL\\gbags\\", 'g', "GBAG.LOG", "bag log \xE9\xFF\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("GT_E_DIRS.ALL"));
+    fs::remove_all(fake);
+    fs::create_directories(fake);
+    for (const Log& log : logs) {
+      tree_.WriteFile('C', log.path, log.bytes);
+      for (int k = 1; k <= 10; ++k) {
+        std::string rel = log.archiveDir + std::to_string(k) + log.letter + ".zip";
+        tree_.WriteFile('C', rel, rel);
+        if (c.readOnlyArchives) fs::permissions(Path(rel), fs::perms::owner_read);
+      }
+    }
+    if (c.fileInTheWay) {
+      fs::remove_all(Path(c.fileInTheWay));
+      tree_.WriteFile('C', c.fileInTheWay, "in the way");
+    }
+    std::map<std::string, std::string> saved = env_;
+    if (c.pkzip) {
+      fs::copy_file(c.pkzip, fake + "/pkzip");
+      env_["PATH"] = fake + ":" + e2e::BinDir();
+    }
+    if (c.comspec) env_["COMSPEC"] = c.comspec;
+    e2e::RunResult r = Save("2009-11-01 03:00:00");
+    env_ = saved;
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+    for (const Log& log : logs) {
+      SCOPED_TRACE(log.path);
+      if (Has(log.path))
+        EXPECT_EQ(Read(log.path), log.bytes);
+      else
+        EXPECT_EQ(
+            EntryBytes(Path(std::string(log.archiveDir) + "1" + log.letter + ".zip"), log.entry),
+            log.bytes);
+    }
+    EXPECT_EQ(Read("GT\\user.bbs"), "user file one");
+    EXPECT_EQ(Read("GT\\user.idx"), "index");
+    for (const Log& log : logs)
+      for (int k = 1; k <= 10; ++k) {
+        std::string rel = log.archiveDir + std::to_string(k) + log.letter + ".zip";
+        if (Has(rel)) fs::permissions(Path(rel), fs::perms::owner_all);
+      }
+  }
+}
+
 const char kMenu[] =
     "\n"
     " 0 = exit and do nothing \n"
