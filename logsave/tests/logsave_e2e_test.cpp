@@ -789,6 +789,37 @@ TEST_F(Logsave, LogRestoreSkipsArchivesThatAreDamagedOrHoldOtherNames) {
   EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\gbags\\1g.zip"), "GBAG.LOG"), "good one\r\n");
 }
 
+TEST_F(Logsave, LogRestoreWithoutArchivesCopiesTheCurrentLog) {
+  struct Row {
+    const char* input;
+    const char* log;
+    const char* old;
+  } rows[] = {
+      {"1\ny\n", "GT\\LOGS\\gt.log", "GT\\LOGS\\gtlog.old"},
+      {"2\ny\n", "GT\\gtnet.log", "GT\\gtnet.old"},
+      {"3\nY\n", "GT\\gbag.log", "GT\\gbag.old"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.log);
+    EXPECT_EQ(Restore(row.input).exitCode, 0);
+    EXPECT_EQ(Read(row.old), Read(row.log));
+  }
+}
+
+TEST_F(Logsave, UserFilesOnAnotherDriveAreArchivedAndRestoredThere) {
+  std::string cnf = e2e::StandardGtCnf();
+  cnf.replace(cnf.find("LR=C:\\GT\\"), 9, "LR=D:\\LAN\\");
+  tree_.WriteFile('C', "GT\\gt.cnf", cnf);
+  tree_.WriteFile('D', "LAN\\user.bbs", "user file on the LAN");
+  ASSERT_EQ(Save("2009-12-12 03:00:00").exitCode, 0);
+  EXPECT_EQ(EntryNames(tree_.PathOf('D', "GT_E_DIRS.ALL\\logsave\\1.zip")), "USER.BBS\n");
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL"));
+  tree_.WriteFile('D', "LAN\\user.bbs", "damaged");
+  EXPECT_EQ(Restore("4\ny\n1\n").exitCode, 0);
+  EXPECT_EQ(tree_.ReadFile('D', "LAN\\user.bbs"), "user file on the LAN");
+  EXPECT_EQ(Read("GT\\user.bbs"), "user file one");
+}
+
 std::string UserMenuPart() {
   return " do you realy want to restore the old user files ? "
          " file        description \n"
