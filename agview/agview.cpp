@@ -54,8 +54,8 @@ std::string EchoText(std::int32_t echo) {
 
 std::string StatusText(std::uint8_t status) {
   if (status == rf::kNoBag) return "no bag in 30 days";
-  if (status == 1) return "last bag 1 day old";
-  if (status < 30) return "last bag " + std::to_string(status) + " days old";
+  if (status == 1) return "oldest bag 1 day old";
+  if (status < 30) return "oldest bag " + std::to_string(status) + " days old";
   return "unknown status " + std::to_string(status);
 }
 

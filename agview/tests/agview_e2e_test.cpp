@@ -41,7 +41,7 @@ TEST(AgviewE2e, ShowsAWholeFile) {
             "\n"
             " 1 echoes\n"
             "    pos  echo     status\n"
-            "      1  E01/001  last bag 2 days old\n"
+            "      1  E01/001  oldest bag 2 days old\n"
             "\n"
             " 1 sends\n"
             "   006/002  : E01/001\n");

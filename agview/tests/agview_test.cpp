@@ -44,7 +44,7 @@ TEST(AgviewDecode, WholeFileShowsEveryTable) {
       "",
       " 2 echoes",
       "    pos  echo     status",
-      "      1  E01/123  last bag 4 days old",
+      "      1  E01/123  oldest bag 4 days old",
       "      2  E30/007  no bag in 30 days",
       "",
       " 2 sends",
