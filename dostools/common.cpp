@@ -29,7 +29,7 @@ std::string DosMessage(int code) {
     case dos::kAccessDenied:
       return "Access denied";
     case dos::kInvalidDrive:
-      return "Invalid drive specification";
+      return "Invalid drive";
     case dos::kReadPastEnd:
       return "Read fault";
     case dos::kWriteFailure:

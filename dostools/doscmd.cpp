@@ -104,7 +104,7 @@ void CopyFiles(const Command& c) {
   const std::string& dest = c.destination;
   bool namesDirectory = false;
   if (dest.empty()) {
-    if (dos::CurrentDrive() == 0) Fail("Invalid drive specification");
+    if (dos::CurrentDrive() == 0) Fail("Invalid drive");
   } else if (EndsAsDirectory(dest)) {
     const dos::ResolvedPath r = Resolve(dest + ".");
     if (!r.exists || !r.isDirectory) Fail("Path not found - " + dest);

@@ -44,7 +44,7 @@ std::uint32_t EntryStamp(std::time_t t) {
 
 std::string TargetDirectory(const std::vector<std::string>& args) {
   if (args.size() < 2) {
-    if (dos::CurrentDrive() == 0) Fail("Invalid drive specification");
+    if (dos::CurrentDrive() == 0) Fail("Invalid drive");
     return dos::CurrentDir();
   }
   const dos::ResolvedPath dir = dos::ResolvePath(args[1]);

@@ -186,7 +186,7 @@ TEST(DoscmdCopy, Cases) {
        {kLog},
        "/C copy gt.log Q:x",
        1,
-       "Invalid drive specification - Q:x\n",
+       "Invalid drive - Q:x\n",
        {},
        {}},
       {"OverAReadOnlyFile",
