@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/testing/fakes.h"
+#include "tgate/test_texts.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ dos::DateTime At(int year, int month, int day, int dow, int hour, int minute, in
   return dos::DateTime{year, month, day, dow, hour, minute, second, 37};
 }
 
-const std::string kBanner = "\n Time gate ver 0.1 8/11/90 \n\n";
+using tgate::testing::kBanner;
+using tgate::testing::kUsage;
 
 class TgateTest : public ::testing::Test {
  protected:
@@ -27,22 +29,7 @@ class TgateTest : public ::testing::Test {
 
 TEST_F(TgateTest, NoArgumentsShowsUsageAndExits200) {
   EXPECT_EQ(RunAt(At(1991, 3, 4, 1, 14, 5, 9), {}), 200);
-  EXPECT_EQ(console_.output,
-            kBanner +
-                " command line parameters are: \n"
-                " S - second            M - minute        H - hour \n"
-                " D - day of month      N - month         Y - year (1990=0)\n"
-                " W - day of week (0-6)  \n"
-                "\n"
-                " optional controls are: \n"
-                " E - equal             G - greater       L - less \n"
-                "\n"
-                " optional number may be any integer \n"
-                " with a control exit = 1 if condition is true \n"
-                " without a control exit = current date/time \n"
-                " syntax : tgate parameter (control number) \n"
-                "\n"
-                " exit = 200 \n");
+  EXPECT_EQ(console_.output, kBanner + kUsage + " exit = 200 \n");
 }
 
 TEST_F(TgateTest, HourAloneIsPrintedAndReturned) {
@@ -53,12 +40,13 @@ TEST_F(TgateTest, HourAloneIsPrintedAndReturned) {
 TEST_F(TgateTest, UnknownParameterAndControlLines) {
   EXPECT_EQ(RunAt(At(1991, 3, 4, 1, 14, 5, 9), {"H"}), 200);
   EXPECT_EQ(console_.output,
-            kBanner + " parameter not recognized \n\n selected parameter value is 200 \n\n"
-                      " exit = 200 \n");
+            kBanner +
+                " parameter not recognized \n\n selected parameter value is 200 \n\n"
+                " exit = 200 \n");
   EXPECT_EQ(RunAt(At(1991, 3, 4, 1, 14, 5, 9), {"h", "x", "5"}), 14);
-  EXPECT_EQ(console_.output,
-            kBanner + "\n selected parameter value is 14 \n\n control not recognized \n"
-                      " exit = 14 \n");
+  EXPECT_EQ(console_.output, kBanner +
+                                 "\n selected parameter value is 14 \n\n control not recognized \n"
+                                 " exit = 14 \n");
 }
 
 TEST_F(TgateTest, YearAloneIsPrintedInFullAndReturnedFrom1990) {

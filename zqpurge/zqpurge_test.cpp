@@ -4,17 +4,14 @@
 
 #include "dos/error.h"
 #include "dos/testing/fakes.h"
+#include "dos/testing/bytes.h"
 
 namespace zqpurge {
 namespace {
 
-std::string Le32(std::int32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i)
-    s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-  return s;
-}
-std::string Le16(std::int16_t v) { return Le32(v).substr(0, 2); }
+using dos::testing::Le16;
+using dos::testing::Le32;
+
 std::string Item(std::int32_t value, std::uint8_t code) {
   return Le32(value) + static_cast<char>(code);
 }

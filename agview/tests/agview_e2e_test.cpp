@@ -4,14 +4,12 @@
 #include <string>
 
 #include "harness.h"
+#include "dos/testing/bytes.h"
 
 namespace {
 
-std::string Le32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using dos::testing::Le32;
+
 
 // One node 006/002 (3 days, 1 source, 1 send), one echo E01/001, one send.
 std::string Whole() {

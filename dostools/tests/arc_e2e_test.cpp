@@ -155,12 +155,13 @@ TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
           15) +
       std::string("\x01\x00\x00\x00\x90\x3B\x00\x50\xC0\x30\x01\x00\x00\x00", 14) + "A" +
       std::string("\x1A\x00", 2);
-  struct Case {
-    const char* what;
-    std::string archiveBytes;  // empty: no archive
-    std::vector<std::string> args;
-    const char* error;
-  } cases[] = {
+  ExpectFailuresLeaveTheTree(
+      "pkarc", "BAG.ARC",
+      [](e2e::BoardTree& tree) {
+        tree.WriteFile('C', "gt.log", kLog);
+        tree.WriteFile('C', "longername.text", "long");
+      },
+      {
       {"LongName",
        "",
        {"BAG.ARC", "longername.text"},
@@ -188,23 +189,7 @@ TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
       {"MissingFile", goodArc, {"BAG.ARC", "NOPE.TXT"}, "pkarc: File not found - NOPE.TXT\n"},
       {"NoFiles", goodArc, {"BAG.ARC"}, "pkarc: usage: pkarc ARCHIVE FILE...\n"},
       {"WildcardArchive", "", {"B?G.ARC", "GT.LOG"}, "pkarc: Invalid archive name - B?G.ARC\n"},
-  };
-  for (const Case& c : cases) {
-    e2e::BoardTree tree;
-    tree.WriteFile('C', "gt.log", kLog);
-    tree.WriteFile('C', "longername.text", "long");
-    if (!c.archiveBytes.empty()) tree.WriteFile('C', "BAG.ARC", c.archiveBytes);
-    const std::vector<std::string> before = ListDir(tree.Drive('C'));
-    e2e::RunOptions o;
-    o.args = c.args;
-    const e2e::RunResult r = e2e::Run(tree, "pkarc", o);
-    EXPECT_NE(r.exitCode, 0) << c.what;
-    EXPECT_EQ(r.err, c.error) << c.what;
-    EXPECT_EQ(ListDir(tree.Drive('C')), before) << c.what;
-    if (!c.archiveBytes.empty()) {
-      EXPECT_EQ(tree.ReadFile('C', "BAG.ARC"), c.archiveBytes) << c.what;
-    }
-  }
+      });
 }
 
 TEST(Pkarc, AnEmptyFileCountsAsAnEmptyArchive) {

@@ -1,5 +1,7 @@
 #include "e2e_support.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "harness.h"
 
 namespace dostools::e2e_support {
 
@@ -194,6 +198,27 @@ void MakeZip(const std::string& linuxPath, const std::vector<ZipEntry>& entries,
     if (e.mtime != 0) zip_file_set_mtime(za, at, e.mtime, 0);
   }
   if (zip_close(za) != 0) throw std::runtime_error("zip_close " + linuxPath);
+}
+
+void ExpectFailuresLeaveTheTree(const std::string& tool, const std::string& archive,
+                                const std::function<void(::e2e::BoardTree&)>& setup,
+                                const std::vector<FailureCase>& cases) {
+  for (const FailureCase& c : cases) {
+    ::e2e::BoardTree tree;
+    setup(tree);
+    if (!c.archiveBytes.empty()) tree.WriteFile('C', archive, c.archiveBytes);
+    const std::vector<std::string> before = ListDir(tree.Drive('C'));
+    ::e2e::RunOptions o;
+    o.args = c.args;
+    const ::e2e::RunResult r = ::e2e::Run(tree, tool, o);
+    EXPECT_NE(r.exitCode, 0) << c.what;
+    EXPECT_EQ(r.err, c.error) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(ListDir(tree.Drive('C')), before) << c.what;
+    if (!c.archiveBytes.empty()) {
+      EXPECT_EQ(tree.ReadFile('C', archive), c.archiveBytes) << c.what;
+    }
+  }
 }
 
 }  // namespace dostools::e2e_support

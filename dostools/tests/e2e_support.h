@@ -6,9 +6,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+namespace e2e {
+class BoardTree;
+}
 
 namespace dostools::e2e_support {
 
@@ -60,5 +65,19 @@ void MakeZip(const std::string& linuxPath, const std::vector<ZipEntry>& entries,
 // peak resident size in KiB; -1 when it failed or time is not installed.
 long PeakRssKiB(const std::map<std::string, std::string>& env, const std::string& program,
                 const std::vector<std::string>& args, const std::string& cwd);
+
+// An archiver run that must fail: its one line on standard error, nothing on
+// standard output, and the tree (the old archive above all) left as it was.
+struct FailureCase {
+  const char* what;
+  std::string archiveBytes;  // empty: no archive before the run
+  std::vector<std::string> args;
+  const char* error;
+};
+// Runs each case on a fresh tree made by setup, with the archive (a name in
+// the root of C:) written first when the case has bytes for it.
+void ExpectFailuresLeaveTheTree(const std::string& tool, const std::string& archive,
+                                const std::function<void(::e2e::BoardTree&)>& setup,
+                                const std::vector<FailureCase>& cases);
 
 }  // namespace dostools::e2e_support

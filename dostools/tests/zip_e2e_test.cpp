@@ -146,12 +146,13 @@ TEST(Pkzip, StampsFollowTheYearShiftAndComeBackThroughPkunzip) {
 }
 
 TEST(Pkzip, FailuresLeaveTheOldArchiveAsItWas) {
-  struct Case {
-    const char* what;
-    std::string archiveBytes;  // empty: no archive
-    std::vector<std::string> args;
-    const char* error;
-  } cases[] = {
+  ExpectFailuresLeaveTheTree(
+      "pkzip", "BAG.ZIP",
+      [](e2e::BoardTree& tree) {
+        tree.WriteFile('C', "gt.log", kLogText);
+        tree.MakeDir('C', "GT");
+      },
+      {
       {"NotAZip",
        "this is no zip file at all",
        {"BAG.ZIP", "GT.LOG"},
@@ -165,24 +166,7 @@ TEST(Pkzip, FailuresLeaveTheOldArchiveAsItWas) {
       {"NoFiles", "", {"BAG.ZIP"}, "pkzip: usage: pkzip ARCHIVE FILE...\n"},
       {"ArchiveIsADirectory", "", {"GT", "GT.LOG"}, "pkzip: Access denied - GT\n"},
       {"WildcardArchive", "", {"*.ZIP", "GT.LOG"}, "pkzip: Invalid archive name - *.ZIP\n"},
-  };
-  for (const Case& c : cases) {
-    e2e::BoardTree tree;
-    tree.WriteFile('C', "gt.log", kLogText);
-    tree.MakeDir('C', "GT");
-    if (!c.archiveBytes.empty()) tree.WriteFile('C', "BAG.ZIP", c.archiveBytes);
-    const std::vector<std::string> before = ListDir(tree.Drive('C'));
-    e2e::RunOptions o;
-    o.args = c.args;
-    const e2e::RunResult r = e2e::Run(tree, "pkzip", o);
-    EXPECT_NE(r.exitCode, 0) << c.what;
-    EXPECT_EQ(r.err, c.error) << c.what;
-    EXPECT_EQ(r.out, "") << c.what;
-    EXPECT_EQ(ListDir(tree.Drive('C')), before) << c.what;
-    if (!c.archiveBytes.empty()) {
-      EXPECT_EQ(tree.ReadFile('C', "BAG.ZIP"), c.archiveBytes) << c.what;
-    }
-  }
+      });
 }
 
 // A bag that linkstat extends while the board's mailer looks for B0001*.*:

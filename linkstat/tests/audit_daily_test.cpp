@@ -13,8 +13,14 @@
 #include <vector>
 
 #include "harness.h"
+#include "dos/testing/bytes.h"
 
 namespace {
+
+using dos::testing::Get16;
+using dos::testing::Get32;
+using dos::testing::Le16;
+using dos::testing::Le32;
 
 constexpr std::size_t kLastRunDay = 3, kLocalNet = 406, kLocalNode = 408, kNodeCount = 416;
 
@@ -23,24 +29,6 @@ const std::string kPurgeBanner =
     " del old zq*.rrr/lll and ag*.rrr/lll files ver 1.2 10/27/90 \n"
     " must run in \\mailin\\filein on a \"national hub\" to do any good\n";
 
-std::string Le16(std::int32_t v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-std::string Le32(std::int32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i)
-    s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-  return s;
-}
-std::int32_t Get16(const std::string& b, std::size_t off) {
-  return static_cast<std::int16_t>(static_cast<unsigned char>(b[off]) |
-                                   (static_cast<unsigned char>(b[off + 1]) << 8));
-}
-std::int32_t Get32(const std::string& b, std::size_t off) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[off + i]);
-  return static_cast<std::int32_t>(v);
-}
 
 std::string HostLine(const std::string& date, const std::string& netNode) {
   return date + " 10:00  HOST     " + netNode + " mail session\r\n";

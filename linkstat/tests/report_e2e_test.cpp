@@ -15,35 +15,20 @@
 #include <vector>
 
 #include "harness.h"
+#include "dos/testing/bytes.h"
 
 extern char** environ;
 
 namespace {
 
+using dos::testing::Get16;
+using dos::testing::Get32;
+using dos::testing::Le16;
+using dos::testing::Le32;
+
 constexpr std::int32_t kNoSource = 9999999;
 constexpr std::int32_t kSponsored = 8888888;
 
-std::string Le16(std::int32_t v) {
-  std::string s(2, '\0');
-  s[0] = static_cast<char>(v & 0xFF);
-  s[1] = static_cast<char>((v >> 8) & 0xFF);
-  return s;
-}
-std::string Le32(std::int32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i)
-    s[i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-  return s;
-}
-std::int32_t Get16(const std::string& b, std::size_t off) {
-  return static_cast<std::int16_t>(static_cast<unsigned char>(b[off]) |
-                                   (static_cast<unsigned char>(b[off + 1]) << 8));
-}
-std::int32_t Get32(const std::string& b, std::size_t off) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[off + i]);
-  return static_cast<std::int32_t>(v);
-}
 
 // A text field of capacity n: its length, the characters, zeros.
 std::string Text(const std::string& text, std::size_t capacity) {

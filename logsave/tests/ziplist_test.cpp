@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "dos/testing/fakes.h"
+#include "dos/testing/bytes.h"
 
 namespace {
 
-std::string Le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
-std::string Le64(std::uint64_t v) {
-  return Le32(static_cast<std::uint32_t>(v)) + Le32(static_cast<std::uint32_t>(v >> 32));
-}
+using dos::testing::Le16;
+using dos::testing::Le32;
+using dos::testing::Le64;
+
 
 struct Member {
   std::string name, data;

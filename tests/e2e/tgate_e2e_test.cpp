@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "tgate/test_texts.h"
 
 namespace {
 
-const std::string kBanner = "\n Time gate ver 0.1 8/11/90 \n\n";
+using tgate::testing::kBanner;
+using tgate::testing::kUsage;
 
 std::string Selected(const std::string& value) {
   return "\n selected parameter value is " + value + " \n\n";
@@ -30,12 +32,18 @@ TEST(TgateE2e, EdgeCases) {
       {"1991-03-04 14:05:09", {"h", "l", "12"}, Selected("14") + " exit = 0 \n", 0},
       {"1991-03-04 14:05:09", {"h", "e", "14"}, Selected("14") + " exit = 1 \n", 1},
       {"1991-03-04 14:05:09", {"h", "g"}, Selected("14") + " exit = 14 \n", 14},
-      {"1991-03-04 14:05:09", {"h", "x", "5"},
-       Selected("14") + " control not recognized \n exit = 14 \n", 14},
-      {"1991-03-04 14:05:09", {"H"},
-       " parameter not recognized \n" + Selected("200") + " exit = 200 \n", 200},
-      {"1991-03-04 14:05:09", {"H", "g", "5"},
-       " parameter not recognized \n" + Selected("200") + " exit = 1 \n", 1},
+      {"1991-03-04 14:05:09",
+       {"h", "x", "5"},
+       Selected("14") + " control not recognized \n exit = 14 \n",
+       14},
+      {"1991-03-04 14:05:09",
+       {"H"},
+       " parameter not recognized \n" + Selected("200") + " exit = 200 \n",
+       200},
+      {"1991-03-04 14:05:09",
+       {"H", "g", "5"},
+       " parameter not recognized \n" + Selected("200") + " exit = 1 \n",
+       1},
       {"1991-03-04 14:05:09", {"y"}, Selected("1991") + " exit = 1 \n", 1},
       {"1991-03-04 14:05:09", {"y", "e", "1991"}, Selected("1991") + " exit = 1 \n", 1},
       {"1991-03-04 14:05:09", {"y", "e", "1"}, Selected("1991") + " exit = 0 \n", 0},
@@ -69,21 +77,7 @@ TEST(TgateE2e, EdgeCases) {
 TEST(TgateE2e, UsageWithoutArguments) {
   e2e::BoardTree tree;
   auto r = e2e::Run(tree, "tgate");
-  EXPECT_EQ(r.out, kBanner +
-                       " command line parameters are: \n"
-                       " S - second            M - minute        H - hour \n"
-                       " D - day of month      N - month         Y - year (1990=0)\n"
-                       " W - day of week (0-6)  \n"
-                       "\n"
-                       " optional controls are: \n"
-                       " E - equal             G - greater       L - less \n"
-                       "\n"
-                       " optional number may be any integer \n"
-                       " with a control exit = 1 if condition is true \n"
-                       " without a control exit = current date/time \n"
-                       " syntax : tgate parameter (control number) \n"
-                       "\n"
-                       " exit = 200 \n");
+  EXPECT_EQ(r.out, kBanner + kUsage + " exit = 200 \n");
   EXPECT_EQ(r.exitCode, 200);
 }
 
