@@ -1,12 +1,15 @@
 #include "dos/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include "dos/clock.h"
 #include "dos/drives.h"
@@ -74,7 +77,60 @@ void CutAtTrailingCtrlZ(const std::string& path, const char* place) {
   if (cut >= 0 && ::truncate(path.c_str(), cut) != 0) ErrnoError(place);
 }
 
+// The hidden temporary a rewrite of name writes first: ".~NAME.XXXXXX".
+constexpr std::string_view kTempPrefix = ".~";
+constexpr std::size_t kTempSuffix = 7;  // ".XXXXXX"
+
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  if (entry.size() != kTempPrefix.size() + name.size() + kTempSuffix) return false;
+  if (entry.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned char a = entry[kTempPrefix.size() + i], b = name[i];
+    if (std::toupper(a) != std::toupper(b)) return false;
+  }
+  return entry[kTempPrefix.size() + name.size()] == '.';
+}
+
+// A killed rewrite leaves its temporary behind; one older than this is no
+// rewrite still under way, so it can go.
+constexpr std::time_t kStaleAfterSeconds = 60;
+
+void RemoveStaleTemporariesOf(const std::string& linuxTarget) {
+  std::size_t slash = linuxTarget.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : linuxTarget.substr(0, slash + 1);
+  std::string name = linuxTarget.substr(slash == std::string::npos ? 0 : slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* e = ::readdir(d)) {
+    if (!IsTemporaryOf(e->d_name, name)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (now - st.st_mtime > kStaleAfterSeconds) unlinkat(dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+// A rename reaches the disk only with its directory; after a power cut the
+// old name could otherwise come back, or the new one point at nothing.
+bool SyncDirectoryOf(const std::string& linuxPath) {
+  std::size_t slash = linuxPath.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : linuxPath.substr(0, slash + 1);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a directory
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
+
+void RemoveStaleTemporaries(std::string_view dosPath) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error || p.linuxPath.empty() || p.linuxPath.back() == '/') return;
+  RemoveStaleTemporariesOf(p.linuxPath);
+}
 
 // ---- TextReader
 
@@ -139,6 +195,7 @@ std::string TextReader::ReadLine(std::size_t capacity) {
 
 FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(place) {
   target_ = NewFile(dosPath, place);
+  RemoveStaleTemporariesOf(target_);
   std::size_t slash = target_.find_last_of('/');
   std::string dir = target_.substr(0, slash + 1);
   std::string name = target_.substr(slash + 1);
@@ -190,6 +247,7 @@ void FileRewrite::Commit() {
     errno = err;
     ErrnoError(place_);
   }
+  if (!SyncDirectoryOf(target_)) RuntimeError(kWriteFailure, place_);
 }
 
 // ---- AppendFile

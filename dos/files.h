@@ -62,6 +62,12 @@ class FileRewrite {
   std::FILE* file_ = nullptr;
 };
 
+// Removes the hidden temporaries that killed rewrites of this file left
+// behind (older than a minute, so a rewrite under way elsewhere keeps its
+// own). Every rewrite does this first; programs call it at start for files
+// they may never reach.
+void RemoveStaleTemporaries(std::string_view dosPath);
+
 // A text file opened for appending in place (message texts); created when
 // missing. The first Ctrl-Z in its last 128 bytes goes, as on DOS.
 class AppendFile {

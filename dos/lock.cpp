@@ -1,0 +1,108 @@
+#include "dos/lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "dos/drives.h"
+#include "dos/error.h"
+
+namespace dos {
+namespace {
+
+// One attempt at the whole-file lock; true when held.
+bool TryLock(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// A rewrite renames a new file over the locked one: a lock won on the old
+// file guards nothing, so the winner checks it still holds the file the path
+// names.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+FileLock::FileLock(std::string_view dosPath, const char* place, IfMissing ifMissing,
+                   std::chrono::milliseconds wait) {
+  ResolvedPath p = ResolvePath(dosPath);
+  if (p.error) RuntimeError(p.error, place);
+  if (p.isDirectory) RuntimeError(kAccessDenied, place);
+  Acquire(p.linuxPath, place, ifMissing, wait);
+}
+
+void FileLock::Acquire(const std::string& linuxPath, const char* place, IfMissing ifMissing,
+                       std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(2);
+  for (;;) {
+    int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
+    if (ifMissing == IfMissing::Create) flags |= O_CREAT;
+    short type = F_WRLCK;
+    int fd = ::open(linuxPath.c_str(), flags, 0666);
+    if (fd < 0 && errno == EACCES) {
+      // A file we may not write is only read here; a shared lock still keeps
+      // a writer from changing it under us.
+      fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      type = F_RDLCK;
+    }
+    if (fd < 0) {
+      if (errno == ENOENT && ifMissing == IfMissing::Skip) return;
+      RuntimeError(DosErrorFromErrno(errno), place);
+    }
+    for (;;) {
+      if (TryLock(fd, type)) break;
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+        int err = errno;
+        ::close(fd);
+        RuntimeError(DosErrorFromErrno(err), place);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd);
+        RuntimeError(kAccessDenied, place);
+      }
+      std::this_thread::sleep_for(pause);
+      if (pause < std::chrono::milliseconds(50)) pause *= 2;
+    }
+    if (StillNamed(fd, linuxPath)) {
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
+    if (std::chrono::steady_clock::now() >= deadline) RuntimeError(kAccessDenied, place);
+  }
+}
+
+FileLock::~FileLock() { Release(); }
+
+void FileLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+// The lock file is the layer's own, named in Linux terms beside the files it
+// guards, like the rewrites' temporaries.
+DirectoryLock::DirectoryLock(std::string_view dosDir, const char* place,
+                             std::chrono::milliseconds wait) {
+  ResolvedPath p = ResolvePath(dosDir);
+  if (p.error) RuntimeError(p.error, place);
+  if (!p.exists) RuntimeError(kPathNotFound, place);
+  if (!p.isDirectory) RuntimeError(kAccessDenied, place);
+  std::string path = p.linuxPath;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += kDirectoryLockName;
+  lock_.Acquire(path, place, FileLock::IfMissing::Create, wait);
+}
+
+}  // namespace dos

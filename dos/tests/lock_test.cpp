@@ -1,0 +1,123 @@
+#include "dos/lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "dos/error.h"
+#include "dos/files.h"
+#include "dos/testing/fakes.h"
+
+namespace {
+
+using dos::FileLock;
+using dos::testing::ErrorCodeOf;
+using dos::testing::ScratchDrives;
+using namespace std::chrono_literals;
+
+TEST(FileLock, SecondHolderWaitsThenGetsAccessDenied) {
+  ScratchDrives drives("C");
+  drives.Write('C', "message.ctl", "");
+  FileLock first("C:\\MESSAGE.CTL", "Test");
+  ASSERT_TRUE(first.held());
+  EXPECT_EQ(ErrorCodeOf([] { FileLock second("C:\\message.ctl", "Test", FileLock::IfMissing::Skip, 30ms); }),
+            dos::kAccessDenied);
+  first.Release();
+  FileLock third("C:\\MESSAGE.CTL", "Test", FileLock::IfMissing::Skip, 30ms);
+  EXPECT_TRUE(third.held());
+}
+
+TEST(FileLock, WaiterGetsTheLockOnceReleased) {
+  ScratchDrives drives("C");
+  drives.Write('C', "gconsol.ctl", "x");
+  auto first = std::make_unique<FileLock>("C:\\GCONSOL.CTL", "Test");
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(50ms);
+    first.reset();
+  });
+  FileLock second("C:\\GCONSOL.CTL", "Test", FileLock::IfMissing::Skip, 5000ms);
+  EXPECT_TRUE(second.held());
+  releaser.join();
+}
+
+TEST(FileLock, MissingFileIsSkippedOrCreated) {
+  ScratchDrives drives("C");
+  FileLock skipped("C:\\NONE.CTL", "Test");
+  EXPECT_FALSE(skipped.held());
+  EXPECT_FALSE(drives.Exists('C', "NONE.CTL"));
+  FileLock made("C:\\NEW.CTL", "Test", FileLock::IfMissing::Create);
+  EXPECT_TRUE(made.held());
+  EXPECT_TRUE(drives.Exists('C', "NEW.CTL"));
+  EXPECT_EQ(ErrorCodeOf([] { FileLock l("C:\\NODIR\\X.CTL", "Test"); }), dos::kPathNotFound);
+}
+
+// A waiter that wins the lock of a file renamed away by a rewrite must not
+// think it holds the new file, which a third program may be changing.
+TEST(FileLock, LockOnAReplacedFileIsTakenAgainOnTheNewOne) {
+  ScratchDrives drives("C");
+  drives.Write('C', "linkstdb.bin", "old");
+  auto first = std::make_unique<FileLock>("C:\\LINKSTDB.BIN", "Test");
+  int waiterCode = -1;
+  std::thread waiter([&] {
+    waiterCode = ErrorCodeOf(
+        [] { FileLock w("C:\\LINKSTDB.BIN", "Test", FileLock::IfMissing::Skip, 400ms); });
+  });
+  std::this_thread::sleep_for(50ms);
+  {
+    dos::FileRewrite rewrite("C:\\LINKSTDB.BIN", "Test");
+    rewrite.Write("new");
+    rewrite.Commit();
+  }
+  FileLock third("C:\\LINKSTDB.BIN", "Test", FileLock::IfMissing::Skip, 30ms);
+  ASSERT_TRUE(third.held());
+  first.reset();
+  waiter.join();
+  EXPECT_EQ(waiterCode, dos::kAccessDenied);
+}
+
+TEST(DirectoryLock, GuardsADirectoryThroughItsHiddenLockFile) {
+  ScratchDrives drives("C");
+  drives.MakeDir('C', "GT_E_DIR.ALL");
+  dos::DirectoryLock first("C:\\GT_E_DIR.ALL\\", "Test");
+  EXPECT_TRUE(first.held());
+  EXPECT_TRUE(drives.Exists('C', "GT_E_DIR.ALL/.~GTLOCK"));
+  EXPECT_EQ(ErrorCodeOf([] { dos::DirectoryLock second("C:\\GT_E_DIR.ALL", "Test", 30ms); }),
+            dos::kAccessDenied);
+  EXPECT_EQ(ErrorCodeOf([] { dos::DirectoryLock none("C:\\NODIR", "Test", 30ms); }),
+            dos::kPathNotFound);
+}
+
+void Age(const std::string& path, int seconds) {
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  utimbuf t{st.st_atime - seconds, st.st_mtime - seconds};
+  ASSERT_EQ(utime(path.c_str(), &t), 0);
+}
+
+TEST(FileRewrite, RemovesOnlyStaleTemporariesOfItsOwnFile) {
+  ScratchDrives drives("C");
+  drives.Write('C', "gconsol.ctl", "old");
+  drives.Write('C', ".~gconsol.ctl.Ab12Cd", "killed long ago");
+  drives.Write('C', ".~GCONSOL.CTL.Zz99Yy", "killed long ago, other case");
+  drives.Write('C', ".~gconsol.ctl.Fresh1", "a rewrite under way");
+  drives.Write('C', ".~gconsol.bbk.Ab12Cd", "another file's");
+  drives.Write('C', ".~gconsol.ctl.toolong", "not our pattern");
+  for (const char* old : {".~gconsol.ctl.Ab12Cd", ".~GCONSOL.CTL.Zz99Yy", ".~gconsol.bbk.Ab12Cd",
+                          ".~gconsol.ctl.toolong"})
+    Age(drives.Path('C', old), 120);
+  dos::FileRewrite rewrite("C:\\GCONSOL.CTL", "Test");
+  rewrite.Write("new");
+  rewrite.Commit();
+  EXPECT_EQ(drives.Read('C', "gconsol.ctl"), "new");
+  EXPECT_FALSE(drives.Exists('C', ".~gconsol.ctl.Ab12Cd"));
+  EXPECT_FALSE(drives.Exists('C', ".~GCONSOL.CTL.Zz99Yy"));
+  EXPECT_TRUE(drives.Exists('C', ".~gconsol.ctl.Fresh1"));
+  EXPECT_TRUE(drives.Exists('C', ".~gconsol.bbk.Ab12Cd"));
+  EXPECT_TRUE(drives.Exists('C', ".~gconsol.ctl.toolong"));
+}
+
+}  // namespace
