@@ -7,7 +7,7 @@
 
 #include "dos/clock.h"
 #include "dos/console.h"
-#include "dos/files.h"
+#include "dos/textreader.h"
 #include "dos/text.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
@@ -33,7 +33,7 @@ class ConnectCounter {
 
   void CountConnect(std::string_view netText, std::string_view nodeText, std::string_view line) {
     ReportState& s = run_.state;
-    s.logResumeLine = dos::Cut(line, state::kLogResumeLineCapacity);
+    s.logResumeLine.assign(line.substr(0, state::kLogResumeLineCapacity));
     long net = 0, node = 0;
     const bool valid = TextToNumber(netText, net) && TextToNumber(nodeText, node) && net > 0 &&
                        net < 1000 && node >= 0 && node < 1000;
@@ -74,11 +74,17 @@ class ConnectCounter {
 
 // A counted line is remembered cut to its field's capacity, so it is found
 // again by its first characters.
-bool IsResumeLine(const std::string& line, const std::string& resume) {
+bool IsResumeLine(std::string_view line, const std::string& resume) {
   if (line.size() < resume.size()) return false;
   for (std::size_t i : {0u, 1u, 3u, 4u})
     if (i < resume.size() && line[i] != resume[i]) return false;
-  return std::string_view(line).substr(0, state::kLogResumeLineCapacity) == resume;
+  return line.substr(0, state::kLogResumeLineCapacity) == resume;
+}
+
+// A field by its 1-based position, as Copy takes it, without a copy.
+std::string_view Field(std::string_view line, std::size_t position, std::size_t count) {
+  if (position > line.size()) return {};
+  return line.substr(position - 1, count);
 }
 
 }  // namespace
@@ -93,14 +99,14 @@ void ScanNetworkLog(LinkRun& run) {
   }
   std::optional<dos::TextReader> log;
   log.emplace(path, "ScanNetworkLog");
-  log->ReadLine(kLogLineCapacity);
-  const std::string identity = log->ReadLine(kLogLineCapacity);
-  const std::string storedIdentity = dos::Cut(identity, state::kLogIdentityCapacity);
+  log->NextLine(kLogLineCapacity);
+  const std::string storedIdentity =
+      dos::Cut(log->NextLine(kLogLineCapacity), state::kLogIdentityCapacity);
 
   if (storedIdentity == s.logIdentity && !s.logResumeLine.empty()) {
     bool found = false;
     while (!found && !log->Eof())
-      found = IsResumeLine(log->ReadLine(kLogLineCapacity), s.logResumeLine);
+      found = IsResumeLine(log->NextLine(kLogLineCapacity), s.logResumeLine);
     if (!found) {
       dos::WriteLn(" gtnet.log has been corrupted ");
       s.logIdentity.clear();
@@ -119,15 +125,15 @@ void ScanNetworkLog(LinkRun& run) {
 
   ConnectCounter counter(run);
   while (!log->Eof()) {
-    const std::string line = log->ReadLine(kLogLineCapacity);
+    const std::string_view line = log->NextLine(kLogLineCapacity);
     long month = 0, day = 0;
-    if (!TextToNumber(dos::Copy(line, 1, 2), month) || month != now.month) continue;
-    if (!TextToNumber(dos::Copy(line, 4, 2), day) || day + 8 <= now.day) continue;
-    const std::string kind = dos::Copy(line, 17, 5);
+    if (!TextToNumber(Field(line, 1, 2), month) || month != now.month) continue;
+    if (!TextToNumber(Field(line, 4, 2), day) || day + 8 <= now.day) continue;
+    const std::string_view kind = Field(line, 17, 5);
     if (kind == "HOST ")
-      counter.CountConnect(dos::Copy(line, 26, 3), dos::Copy(line, 30, 3), line);
+      counter.CountConnect(Field(line, 26, 3), Field(line, 30, 3), line);
     else if (kind == "ACCEP")
-      counter.CountConnect(dos::Copy(line, 28, 3), dos::Copy(line, 32, 3), line);
+      counter.CountConnect(Field(line, 28, 3), Field(line, 32, 3), line);
   }
   log->Close();
   if (!run.quietMode)
