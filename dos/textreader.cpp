@@ -69,6 +69,20 @@ bool TextReader::Eof() {
 }
 
 std::string_view TextReader::NextLine(std::size_t capacity) {
+  std::string_view line;
+  if (!NextLine(line, capacity)) return {};
+  return line;
+}
+
+bool TextReader::SlowNextLine(std::string_view& line, std::size_t capacity) {
+  if (Eof()) return false;
+  line = SlowLine(capacity);
+  return true;
+}
+
+// A line that ends at the buffer's end or goes on past it, or that follows
+// a CR at the buffer's end.
+std::string_view TextReader::SlowLine(std::size_t capacity) {
   SkipPendingLf();
   bool carried = false;
   for (;;) {
@@ -78,12 +92,11 @@ std::string_view TextReader::NextLine(std::size_t capacity) {
     }
     const char* start = buf_.get() + pos_;
     const std::size_t avail = len_ - pos_;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', avail));
-    const std::size_t segment = lf != nullptr ? static_cast<std::size_t>(lf - start) : avail;
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', segment));
-    const std::size_t text = cr != nullptr ? static_cast<std::size_t>(cr - start) : segment;
+    const char* found = FindLineEnd(start, start + avail);
+    const std::size_t text = static_cast<std::size_t>(found - start);
+    const bool cr = text < avail && *found == '\r';
 
-    if (cr == nullptr && lf == nullptr) {
+    if (text == avail) {
       // The line goes on in the next block: keep what fits of it.
       if (!carried) carry_.clear();
       carried = true;
@@ -94,7 +107,7 @@ std::string_view TextReader::NextLine(std::size_t capacity) {
     // Past the line end: CR LF is one end; a CR closing the block may be
     // paired with an LF opening the next.
     std::size_t next = text + 1;
-    if (cr != nullptr) {
+    if (cr) {
       if (next < avail) {
         if (start[next] == '\n') ++next;
       } else {

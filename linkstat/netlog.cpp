@@ -1,9 +1,8 @@
 #include "linkstat/netlog.h"
 
+#include <array>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "dos/clock.h"
 #include "dos/console.h"
@@ -20,13 +19,41 @@ namespace {
 constexpr std::size_t kLogLineCapacity = 250;
 constexpr int kNodeLimit = 999;
 
-// The node table with an index by key, so that a long log costs one lookup
-// per line rather than a walk of the table.
+// The node table's positions by key: open addressing over twice the table's
+// size, and a chain through the positions that hold the same key (a damaged
+// state may hold a key twice).
+class NodeIndex {
+ public:
+  NodeIndex() { heads_.fill(0); }
+  int First(std::int32_t key) const { return heads_[Slot(key)]; }
+  int Next(int position) const { return next_[static_cast<std::size_t>(position)]; }
+  void Add(std::int32_t key, int position) {
+    const std::size_t slot = Slot(key);
+    keys_[slot] = key;
+    next_[static_cast<std::size_t>(position)] = heads_[slot];
+    heads_[slot] = static_cast<std::int16_t>(position);
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 2048;
+  static_assert(kSlots >= 2 * kStateTableSize);
+  // The slot of the key, or the empty one where it would go.
+  std::size_t Slot(std::int32_t key) const {
+    std::size_t slot = (static_cast<std::uint32_t>(key) * 2654435761u) >> 21;
+    while (heads_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) % kSlots;
+    return slot;
+  }
+  std::array<std::int32_t, kSlots> keys_{};
+  std::array<std::int16_t, kSlots> heads_;  // 0: empty
+  std::array<std::int16_t, kStateTableSize + 1> next_{};
+};
+
+// Counts the connects of one scan into the node table.
 class ConnectCounter {
  public:
   explicit ConnectCounter(LinkRun& run) : run_(run) {
     ReportState& s = run_.state;
-    for (int i = 1; i <= s.nodeCount; ++i) positions_[s.nodes(i)].push_back(i);
+    for (int i = 1; i <= s.nodeCount; ++i) index_.Add(s.nodes(i), i);
     const int remainder = ((run_.Today % 8) + 8) % 8;
     bit_ = static_cast<std::uint8_t>(1u << remainder);
   }
@@ -43,11 +70,12 @@ class ConnectCounter {
     }
     const std::int32_t key =
         host::NetNodeKey(static_cast<std::int16_t>(net), static_cast<std::int16_t>(node));
-    auto found = positions_.find(key);
-    if (found != positions_.end()) {
-      for (int i : found->second) {
-        if ((s.nodeDays(i) & bit_) == 0) ++connects_;
-        s.nodeDays(i) = static_cast<std::uint8_t>(s.nodeDays(i) | bit_);
+    int i = index_.First(key);
+    if (i != 0) {
+      for (; i != 0; i = index_.Next(i)) {
+        std::uint8_t& days = s.nodeDays(i);
+        if ((days & bit_) == 0) ++connects_;
+        days = static_cast<std::uint8_t>(days | bit_);
       }
       return;
     }
@@ -55,7 +83,7 @@ class ConnectCounter {
     ++s.nodeCount;
     s.nodes(s.nodeCount) = key;
     s.nodeDays(s.nodeCount) = bit_;
-    positions_[key].push_back(s.nodeCount);
+    index_.Add(key, s.nodeCount);
     if (s.nodeCount > kNodeLimit) {
       dos::WriteLn(" sorry, the program can only handle " + std::to_string(kNodeLimit) +
                    " connects ");
@@ -67,7 +95,7 @@ class ConnectCounter {
 
  private:
   LinkRun& run_;
-  std::unordered_map<std::int32_t, std::vector<int>> positions_;
+  NodeIndex index_;
   std::uint8_t bit_ = 1;
   std::int16_t connects_ = 0;
 };
@@ -124,8 +152,8 @@ void ScanNetworkLog(LinkRun& run) {
   }
 
   ConnectCounter counter(run);
-  while (!log->Eof()) {
-    const std::string_view line = log->NextLine(kLogLineCapacity);
+  std::string_view line;
+  while (log->NextLine(line, kLogLineCapacity)) {
     long month = 0, day = 0;
     if (!TextToNumber(Field(line, 1, 2), month) || month != now.month) continue;
     if (!TextToNumber(Field(line, 4, 2), day) || day + 8 <= now.day) continue;
