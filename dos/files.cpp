@@ -132,65 +132,6 @@ void RemoveStaleTemporaries(std::string_view dosPath) {
   RemoveStaleTemporariesOf(p.linuxPath);
 }
 
-// ---- TextReader
-
-TextReader::TextReader(std::string_view dosPath, const char* place) : place_(place) {
-  std::string path = ExistingFile(dosPath, place);
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) ErrnoError(place);
-}
-
-TextReader::~TextReader() { Close(); }
-
-void TextReader::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-}
-
-bool TextReader::Fill() {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  len_ = std::fread(buf_, 1, sizeof buf_, file_);
-  pos_ = 0;
-  if (len_ == 0 && std::ferror(file_)) RuntimeError(kReadPastEnd, place_);
-  return len_ > 0;
-}
-
-int TextReader::Peek() {
-  if (ended_) return -1;
-  if (pos_ == len_ && !Fill()) {
-    ended_ = true;
-    return -1;
-  }
-  int c = buf_[pos_];
-  if (c == kCtrlZ) {
-    ended_ = true;
-    return -1;
-  }
-  return c;
-}
-
-int TextReader::Get() {
-  int c = Peek();
-  if (c >= 0) ++pos_;
-  return c;
-}
-
-bool TextReader::Eof() { return Peek() < 0; }
-
-std::string TextReader::ReadLine(std::size_t capacity) {
-  std::string line;
-  for (;;) {
-    int c = Get();
-    if (c < 0 || c == '\n') break;
-    if (c == '\r') {
-      if (Peek() == '\n') Get();
-      break;
-    }
-    if (line.size() < capacity) line.push_back(static_cast<char>(c));
-  }
-  return line;
-}
-
 // ---- FileRewrite
 
 FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(place) {

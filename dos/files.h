@@ -9,35 +9,9 @@
 #include <string_view>
 
 #include "dos/bytes.h"
+#include "dos/textreader.h"
 
 namespace dos {
-
-// Reads a text file line by line in constant memory. A line ends at CR LF,
-// LF or a lone CR; Ctrl-Z ends the text; bytes pass unchanged.
-class TextReader {
- public:
-  TextReader(std::string_view dosPath, const char* place);
-  ~TextReader();
-  TextReader(const TextReader&) = delete;
-  TextReader& operator=(const TextReader&) = delete;
-
-  // True when no byte other than a Ctrl-Z remains.
-  bool Eof();
-  // The next line cut to capacity (the rest of the line is skipped); empty at
-  // the end of the text.
-  std::string ReadLine(std::size_t capacity = 255);
-  void Close();
-
- private:
-  int Peek();
-  int Get();
-  bool Fill();
-  const char* place_;
-  std::FILE* file_ = nullptr;
-  unsigned char buf_[65536];
-  std::size_t pos_ = 0, len_ = 0;
-  bool ended_ = false;
-};
 
 // A whole-file rewrite: written to a temporary file beside the target and
 // renamed over it by Commit; without Commit (an error, a stop) the old file

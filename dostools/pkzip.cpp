@@ -15,6 +15,7 @@
 #include "dos/error.h"
 #include "dos/text.h"
 #include "dostools/common.h"
+#include "dostools/deflated.h"
 #include "dostools/sources.h"
 #include "dostools/tools.h"
 #include "dostools/zipopen.h"
@@ -126,24 +127,30 @@ void DropEntries(zip_t* za, const std::string& name) {
   }
 }
 
-void AddSource(zip_t* za, const ArchiveSource& s) {
+void AddSource(zip_t* za, const ArchiveSource& s, Deflater& deflater) {
   struct stat st {};
   if (::stat(s.file.linuxPath.c_str(), &st) != 0) Fail("File not found - " + s.file.dosPath);
-  // A fixed length takes the file as it is now, even when the host goes on
-  // appending to it while the archive is written (a length of 0 would mean
-  // "to the end" to libzip).
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = st.st_size == 0
-                          ? zip_source_buffer_create(nullptr, 0, 0, &ze)
-                          : zip_source_file_create(s.file.linuxPath.c_str(), 0,
-                                                   static_cast<zip_int64_t>(st.st_size), &ze);
-  if (src == nullptr) {
-    std::string text = zip_error_strerror(&ze);
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  const bool whole = size > 0 && size <= kWholeDeflateLimit;
+  zip_source_t* src = nullptr;
+  if (whole) {
+    src = deflater.Source(s.file.dosPath, size);
+  } else {
+    // A fixed length takes the file as it is now, even when the host goes on
+    // appending to it while the archive is written (a length of 0 would mean
+    // "to the end" to libzip).
+    zip_error_t ze;
+    zip_error_init(&ze);
+    src = size == 0 ? zip_source_buffer_create(nullptr, 0, 0, &ze)
+                    : zip_source_file_create(s.file.linuxPath.c_str(), 0,
+                                             static_cast<zip_int64_t>(size), &ze);
+    if (src == nullptr) {
+      std::string text = zip_error_strerror(&ze);
+      zip_error_fini(&ze);
+      Fail(text + " - " + s.file.dosPath);
+    }
     zip_error_fini(&ze);
-    Fail(text + " - " + s.file.dosPath);
   }
-  zip_error_fini(&ze);
 
   DropEntries(za, s.entryName);
   const zip_int64_t index = zip_file_add(za, s.entryName.c_str(), src, ZIP_FL_ENC_CP437);
@@ -153,7 +160,9 @@ void AddSource(zip_t* za, const ArchiveSource& s) {
   }
   const zip_uint64_t at = static_cast<zip_uint64_t>(index);
   const std::uint8_t attr = dos::kAttrArchive | (s.file.attr & dos::kAttrReadOnly);
-  if (zip_set_file_compression(za, at, ZIP_CM_DEFLATE, 0) != 0 ||
+  // Data deflated already keeps its method; libzip would inflate and
+  // deflate it again if told to deflate.
+  if ((!whole && zip_set_file_compression(za, at, ZIP_CM_DEFLATE, 0) != 0) ||
       zip_file_set_dostime(za, at, static_cast<zip_uint16_t>(s.file.stamp & 0xFFFF),
                            static_cast<zip_uint16_t>(s.file.stamp >> 16), 0) != 0 ||
       zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_DOS, attr) != 0)
@@ -175,7 +184,8 @@ int Pkzip(const std::vector<std::string>& args) {
       zip_open(work.path().c_str(), hasEntries ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (za == nullptr) Fail(ZipErrorText(code) + " - " + archive);
   OpenZip open(za);
-  for (const ArchiveSource& s : run.sources) AddSource(za, s);
+  Deflater deflater;
+  for (const ArchiveSource& s : run.sources) AddSource(za, s, deflater);
   if (zip_close(za) != 0) Fail(std::string(zip_strerror(za)) + " - " + archive);
   open.Closed();
   work.ReplaceArchive(where.linuxPath);

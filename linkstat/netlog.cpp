@@ -1,13 +1,12 @@
 #include "linkstat/netlog.h"
 
+#include <array>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "dos/clock.h"
 #include "dos/console.h"
-#include "dos/files.h"
+#include "dos/textreader.h"
 #include "dos/text.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
@@ -20,20 +19,48 @@ namespace {
 constexpr std::size_t kLogLineCapacity = 250;
 constexpr int kNodeLimit = 999;
 
-// The node table with an index by key, so that a long log costs one lookup
-// per line rather than a walk of the table.
+// The node table's positions by key: open addressing over twice the table's
+// size, and a chain through the positions that hold the same key (a damaged
+// state may hold a key twice).
+class NodeIndex {
+ public:
+  NodeIndex() { heads_.fill(0); }
+  int First(std::int32_t key) const { return heads_[Slot(key)]; }
+  int Next(int position) const { return next_[static_cast<std::size_t>(position)]; }
+  void Add(std::int32_t key, int position) {
+    const std::size_t slot = Slot(key);
+    keys_[slot] = key;
+    next_[static_cast<std::size_t>(position)] = heads_[slot];
+    heads_[slot] = static_cast<std::int16_t>(position);
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 2048;
+  static_assert(kSlots >= 2 * kStateTableSize);
+  // The slot of the key, or the empty one where it would go.
+  std::size_t Slot(std::int32_t key) const {
+    std::size_t slot = (static_cast<std::uint32_t>(key) * 2654435761u) >> 21;
+    while (heads_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) % kSlots;
+    return slot;
+  }
+  std::array<std::int32_t, kSlots> keys_{};
+  std::array<std::int16_t, kSlots> heads_;  // 0: empty
+  std::array<std::int16_t, kStateTableSize + 1> next_{};
+};
+
+// Counts the connects of one scan into the node table.
 class ConnectCounter {
  public:
   explicit ConnectCounter(LinkRun& run) : run_(run) {
     ReportState& s = run_.state;
-    for (int i = 1; i <= s.nodeCount; ++i) positions_[s.nodes(i)].push_back(i);
+    for (int i = 1; i <= s.nodeCount; ++i) index_.Add(s.nodes(i), i);
     const int remainder = ((run_.Today % 8) + 8) % 8;
     bit_ = static_cast<std::uint8_t>(1u << remainder);
   }
 
   void CountConnect(std::string_view netText, std::string_view nodeText, std::string_view line) {
     ReportState& s = run_.state;
-    s.logResumeLine = dos::Cut(line, state::kLogResumeLineCapacity);
+    s.logResumeLine.assign(line.substr(0, state::kLogResumeLineCapacity));
     long net = 0, node = 0;
     const bool valid = TextToNumber(netText, net) && TextToNumber(nodeText, node) && net > 0 &&
                        net < 1000 && node >= 0 && node < 1000;
@@ -43,11 +70,12 @@ class ConnectCounter {
     }
     const std::int32_t key =
         host::NetNodeKey(static_cast<std::int16_t>(net), static_cast<std::int16_t>(node));
-    auto found = positions_.find(key);
-    if (found != positions_.end()) {
-      for (int i : found->second) {
-        if ((s.nodeDays(i) & bit_) == 0) ++connects_;
-        s.nodeDays(i) = static_cast<std::uint8_t>(s.nodeDays(i) | bit_);
+    int i = index_.First(key);
+    if (i != 0) {
+      for (; i != 0; i = index_.Next(i)) {
+        std::uint8_t& days = s.nodeDays(i);
+        if ((days & bit_) == 0) ++connects_;
+        days = static_cast<std::uint8_t>(days | bit_);
       }
       return;
     }
@@ -55,7 +83,7 @@ class ConnectCounter {
     ++s.nodeCount;
     s.nodes(s.nodeCount) = key;
     s.nodeDays(s.nodeCount) = bit_;
-    positions_[key].push_back(s.nodeCount);
+    index_.Add(key, s.nodeCount);
     if (s.nodeCount > kNodeLimit) {
       dos::WriteLn(" sorry, the program can only handle " + std::to_string(kNodeLimit) +
                    " connects ");
@@ -67,18 +95,24 @@ class ConnectCounter {
 
  private:
   LinkRun& run_;
-  std::unordered_map<std::int32_t, std::vector<int>> positions_;
+  NodeIndex index_;
   std::uint8_t bit_ = 1;
   std::int16_t connects_ = 0;
 };
 
 // A counted line is remembered cut to its field's capacity, so it is found
 // again by its first characters.
-bool IsResumeLine(const std::string& line, const std::string& resume) {
+bool IsResumeLine(std::string_view line, const std::string& resume) {
   if (line.size() < resume.size()) return false;
   for (std::size_t i : {0u, 1u, 3u, 4u})
     if (i < resume.size() && line[i] != resume[i]) return false;
-  return std::string_view(line).substr(0, state::kLogResumeLineCapacity) == resume;
+  return line.substr(0, state::kLogResumeLineCapacity) == resume;
+}
+
+// A field by its 1-based position, as Copy takes it, without a copy.
+std::string_view Field(std::string_view line, std::size_t position, std::size_t count) {
+  if (position > line.size()) return {};
+  return line.substr(position - 1, count);
 }
 
 }  // namespace
@@ -93,14 +127,14 @@ void ScanNetworkLog(LinkRun& run) {
   }
   std::optional<dos::TextReader> log;
   log.emplace(path, "ScanNetworkLog");
-  log->ReadLine(kLogLineCapacity);
-  const std::string identity = log->ReadLine(kLogLineCapacity);
-  const std::string storedIdentity = dos::Cut(identity, state::kLogIdentityCapacity);
+  log->NextLine(kLogLineCapacity);
+  const std::string storedIdentity =
+      dos::Cut(log->NextLine(kLogLineCapacity), state::kLogIdentityCapacity);
 
   if (storedIdentity == s.logIdentity && !s.logResumeLine.empty()) {
     bool found = false;
     while (!found && !log->Eof())
-      found = IsResumeLine(log->ReadLine(kLogLineCapacity), s.logResumeLine);
+      found = IsResumeLine(log->NextLine(kLogLineCapacity), s.logResumeLine);
     if (!found) {
       dos::WriteLn(" gtnet.log has been corrupted ");
       s.logIdentity.clear();
@@ -118,16 +152,16 @@ void ScanNetworkLog(LinkRun& run) {
   }
 
   ConnectCounter counter(run);
-  while (!log->Eof()) {
-    const std::string line = log->ReadLine(kLogLineCapacity);
+  std::string_view line;
+  while (log->NextLine(line, kLogLineCapacity)) {
     long month = 0, day = 0;
-    if (!TextToNumber(dos::Copy(line, 1, 2), month) || month != now.month) continue;
-    if (!TextToNumber(dos::Copy(line, 4, 2), day) || day + 8 <= now.day) continue;
-    const std::string kind = dos::Copy(line, 17, 5);
+    if (!TextToNumber(Field(line, 1, 2), month) || month != now.month) continue;
+    if (!TextToNumber(Field(line, 4, 2), day) || day + 8 <= now.day) continue;
+    const std::string_view kind = Field(line, 17, 5);
     if (kind == "HOST ")
-      counter.CountConnect(dos::Copy(line, 26, 3), dos::Copy(line, 30, 3), line);
+      counter.CountConnect(Field(line, 26, 3), Field(line, 30, 3), line);
     else if (kind == "ACCEP")
-      counter.CountConnect(dos::Copy(line, 28, 3), dos::Copy(line, 32, 3), line);
+      counter.CountConnect(Field(line, 28, 3), Field(line, 32, 3), line);
   }
   log->Close();
   if (!run.quietMode)

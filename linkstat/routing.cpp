@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "dos/console.h"
-#include "dos/files.h"
+#include "dos/textreader.h"
 #include "dos/text.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/helpers.h"
@@ -38,6 +38,12 @@ long long FloorDiv(long long a, long long b) {
   return q;
 }
 
+void SqueezeInto(std::string_view line, std::string& squeezed) {
+  squeezed.clear();
+  for (char c : line)
+    if (static_cast<unsigned char>(c) > 32) squeezed += dos::UpCase(c);
+}
+
 class RoutingParser {
  public:
   explicit RoutingParser(LinkRun& run) : run_(run) {
@@ -49,7 +55,7 @@ class RoutingParser {
     Open(run_.state.routingFile);
     bool started = false, ended = false;
     while (level_ > 0 && !ended) {
-      const std::string line = NextLine();
+      const std::string& line = NextLine();
       if (!started) {
         started = StartsWith(line, "ROUTINGINSTRUCTIONS");
       } else if (StartsWith(line, "END")) {
@@ -83,20 +89,24 @@ class RoutingParser {
 
   // The next squeezed line, following includes; empty once the main file
   // has ended (its last line is not handled).
-  std::string NextLine() {
+  // The line is the parser's own, valid until the next call.
+  const std::string& NextLine() {
     for (;;) {
       dos::TextReader& top = *files_[level_ - 1];
-      rawLine_ = top.ReadLine(kRoutingLineCapacity);
-      std::string line = SqueezeRoutingLine(rawLine_);
+      rawLine_.assign(top.NextLine(kRoutingLineCapacity));
+      SqueezeInto(rawLine_, squeezed_);
       if (top.Eof()) {
         files_[--level_].reset();
-        if (level_ == 0) return {};
+        if (level_ == 0) {
+          squeezed_.clear();
+          return squeezed_;
+        }
       }
-      if (line.size() > 2 && line[0] == '$') {
-        Open(std::string_view(line).substr(1));
+      if (squeezed_.size() > 2 && squeezed_[0] == '$') {
+        Open(std::string_view(squeezed_).substr(1));
         continue;
       }
-      return line;
+      return squeezed_;
     }
   }
 
@@ -171,7 +181,7 @@ class RoutingParser {
   LinkRun& run_;
   std::array<std::unique_ptr<dos::TextReader>, kRoutingDepth> files_;
   int level_ = 0;
-  std::string rawLine_;
+  std::string rawLine_, squeezed_;
   std::int16_t count_ = 0;
   std::unordered_map<std::int32_t, int> firstPosition_;
 };
@@ -188,8 +198,7 @@ std::string CompleteRoutingName(std::string_view name) {
 
 std::string SqueezeRoutingLine(std::string_view line) {
   std::string squeezed;
-  for (char c : line)
-    if (static_cast<unsigned char>(c) > 32) squeezed += dos::UpCase(c);
+  SqueezeInto(line, squeezed);
   return squeezed;
 }
 

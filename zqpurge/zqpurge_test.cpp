@@ -90,6 +90,9 @@ TEST_F(ZqpurgeTest, ChecksEachFileAndDeletesTheBadOnes) {
        true},
       {"bad second signature", With(whole, 46, 0), " bad second signature \n", true},
       {"negative node count", WithCount(ReportFile({}, 0), kNodeCount, -1), "", true},
+      // 15 - 9 + 5 x (2 + 1) is 21, the size of these bytes: still damage.
+      {"negative node count of a fitting size",
+       Item(0, 3) + Item(12045, 4) + Item(-1, 0xFF) + Item(2, 0xFF) + "x", "", true},
       // 15 + 9N wraps to 20 in 32 bits; it must not pass as a short file.
       {"node count wrapping", WithCount(ReportFile({}, 1), kNodeCount, 477218589),
        " file to short -- first section \n", true},

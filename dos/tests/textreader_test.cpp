@@ -1,0 +1,135 @@
+#include "dos/textreader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dos/error.h"
+#include "dos/testing/fakes.h"
+
+namespace {
+
+using dos::testing::ErrorCodeOf;
+using dos::testing::ScratchDrives;
+using Lines = std::vector<std::string>;
+
+// The line rules one byte at a time, as the reader was first written: what
+// the buffered reader must give whatever its buffer size.
+Lines ReadByByte(const std::string& bytes, std::size_t capacity) {
+  Lines lines;
+  std::size_t end = bytes.find('\x1A');
+  if (end == std::string::npos) end = bytes.size();
+  std::size_t i = 0;
+  while (i < end) {
+    std::string line;
+    while (i < end && bytes[i] != '\n' && bytes[i] != '\r') {
+      if (line.size() < capacity) line += bytes[i];
+      ++i;
+    }
+    if (i < end && bytes[i] == '\r' && i + 1 < end && bytes[i + 1] == '\n') ++i;
+    if (i < end) ++i;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+Lines ReadAll(const std::string& bytes, std::size_t capacity, std::size_t bufferSize) {
+  ScratchDrives drives("C");
+  drives.Write('C', "t.txt", bytes);
+  dos::TextReader in("C:\\T.TXT", "Test", bufferSize);
+  Lines lines;
+  while (!in.Eof()) lines.emplace_back(in.NextLine(capacity));
+  EXPECT_EQ(in.NextLine(capacity), "");  // at the end every line is empty
+  return lines;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  std::size_t capacity;
+  Lines lines;
+};
+
+// Every case at every small buffer size puts each line end, CR LF pair and
+// Ctrl-Z on a refill boundary somewhere.
+TEST(TextReader, LineRulesAtEveryBufferBoundary) {
+  const std::vector<Case> cases = {
+      {"CR LF, LF and a lone CR end lines", "a\r\nb\nc\rd", 255, {"a", "b", "c", "d"}},
+      {"empty lines", "a\r\n\r\n", 255, {"a", ""}},
+      {"a lone CR before CR LF", "a\r\r\nb", 255, {"a", "", "b"}},
+      {"LF CR is two ends", "a\n\rb", 255, {"a", "", "b"}},
+      {"a CR at the very end", "abc\r", 255, {"abc"}},
+      {"Ctrl-Z ends the text", "one\x1Atwo\r\n", 255, {"one"}},
+      {"Ctrl-Z after the last line", "one\r\n\x1A", 255, {"one"}},
+      {"Ctrl-Z between CR and LF", "one\r\x1A\ntwo", 255, {"one"}},
+      {"an empty file", "", 255, {}},
+      {"Ctrl-Z alone", "\x1A", 255, {}},
+      {"a long line cut, its rest skipped", "abcdef\r\nxy", 3, {"abc", "xy"}},
+      {"a cut line ended by a lone CR", "abcdef\rxy\r", 3, {"abc", "xy"}},
+      {"capacity 0", "ab\ncd", 0, {"", ""}},
+      {"8-bit bytes and NUL pass", std::string("n\0ul\xE9\xFF\r\n\x80", 9), 255,
+       {std::string("n\0ul\xE9\xFF", 6), "\x80"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t size : {1, 2, 3, 4, 5, 7, 64 * 1024}) {
+      SCOPED_TRACE(std::string(c.what) + ", buffer " + std::to_string(size));
+      EXPECT_EQ(ReadAll(c.bytes, c.capacity, size), c.lines);
+    }
+  }
+}
+
+TEST(TextReader, LinesStraddlingTheDefaultBuffer) {
+  // A CR as the last byte of the first block, its LF the first of the next.
+  std::string bytes(dos::TextReader::kBufferSize - 1, 'x');
+  bytes += "\r\nnext\r\n";
+  bytes += std::string(200000, 'y') + "\rend";
+  EXPECT_EQ(ReadAll(bytes, 250, dos::TextReader::kBufferSize),
+            (Lines{std::string(250, 'x'), "next", std::string(250, 'y'), "end"}));
+  EXPECT_EQ(ReadAll(bytes, 1u << 20, dos::TextReader::kBufferSize),
+            (Lines{std::string(dos::TextReader::kBufferSize - 1, 'x'), "next",
+                   std::string(200000, 'y'), "end"}));
+}
+
+// Random texts of line ends, Ctrl-Z and 8-bit bytes, bounded in count.
+TEST(TextReader, RandomTextsReadAsByteByByte) {
+  std::mt19937 random(12);
+  const std::string alphabet = std::string("\r\n\x1A\xFF" "ab", 6);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) {
+      // Ctrl-Z seldom, so that most texts go on past a few lines.
+      char c = alphabet[random() % alphabet.size()];
+      if (c == '\x1A' && random() % 4 != 0) c = 'z';
+      bytes += c;
+    }
+    const std::size_t capacity = random() % 6;
+    const std::size_t size = 1 + random() % 9;
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(ReadAll(bytes, capacity, size), ReadByByte(bytes, capacity));
+  }
+}
+
+TEST(TextReader, CopiesAndViewsMix) {
+  ScratchDrives drives("C");
+  drives.Write('C', "t.txt", "first\r\nsecond\nthird");
+  dos::TextReader in("C:\\T.TXT", "Test", 4);
+  const std::string first = in.ReadLine();
+  EXPECT_EQ(in.NextLine(), "second");
+  EXPECT_EQ(in.ReadLine(3), "thi");
+  EXPECT_EQ(first, "first");
+  EXPECT_TRUE(in.Eof());
+}
+
+TEST(TextReader, ReadingAfterCloseIsFileNotOpen) {
+  ScratchDrives drives("C");
+  drives.Write('C', "t.txt", "ab\n" + std::string(10, 'x'));
+  dos::TextReader in("C:\\T.TXT", "Test", 4);
+  EXPECT_EQ(in.NextLine(), "ab");
+  in.Close();
+  EXPECT_EQ(ErrorCodeOf([&] { in.NextLine(); }), dos::kFileNotOpen);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "dos/textreader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dos/drives.h"
+#include "dos/error.h"
+
+namespace dos {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+}  // namespace
+
+TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t bufferSize)
+    : place_(place), size_(std::max<std::size_t>(bufferSize, 1)) {
+  const ResolvedPath p = ResolvePath(dosPath);
+  if (p.error) RuntimeError(p.error, place);
+  if (!p.exists) RuntimeError(kFileNotFound, place);
+  if (p.isDirectory) RuntimeError(kAccessDenied, place);
+  fd_ = ::open(p.linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) RuntimeError(DosErrorFromErrno(errno), place);
+  buf_ = std::make_unique<char[]>(size_);
+}
+
+TextReader::~TextReader() { Close(); }
+
+void TextReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+// The next block of text; false at its end. Text past a Ctrl-Z never enters
+// the buffer, so the line search need not look for it.
+bool TextReader::Fill() {
+  if (ended_) return false;
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
+  ssize_t got;
+  do {
+    got = ::read(fd_, buf_.get(), size_);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) RuntimeError(kReadPastEnd, place_);
+  pos_ = 0;
+  len_ = static_cast<std::size_t>(got);
+  if (const void* z = std::memchr(buf_.get(), kCtrlZ, len_)) {
+    len_ = static_cast<std::size_t>(static_cast<const char*>(z) - buf_.get());
+    ended_ = true;
+  } else if (got == 0) {
+    ended_ = true;
+  }
+  return len_ > 0;
+}
+
+void TextReader::SkipPendingLf() {
+  if (!pendingLf_) return;
+  pendingLf_ = false;
+  if (pos_ == len_ && !Fill()) return;
+  if (buf_[pos_] == '\n') ++pos_;
+}
+
+bool TextReader::Eof() {
+  SkipPendingLf();
+  return pos_ == len_ && !Fill();
+}
+
+std::string_view TextReader::NextLine(std::size_t capacity) {
+  std::string_view line;
+  if (!NextLine(line, capacity)) return {};
+  return line;
+}
+
+bool TextReader::SlowNextLine(std::string_view& line, std::size_t capacity) {
+  if (Eof()) return false;
+  line = SlowLine(capacity);
+  return true;
+}
+
+// A line that ends at the buffer's end or goes on past it, or that follows
+// a CR at the buffer's end.
+std::string_view TextReader::SlowLine(std::size_t capacity) {
+  SkipPendingLf();
+  bool carried = false;
+  for (;;) {
+    if (pos_ == len_ && !Fill()) {
+      if (carried) return carry_;
+      return {};
+    }
+    const char* start = buf_.get() + pos_;
+    const std::size_t avail = len_ - pos_;
+    const char* found = FindLineEnd(start, start + avail);
+    const std::size_t text = static_cast<std::size_t>(found - start);
+    const bool cr = text < avail && *found == '\r';
+
+    if (text == avail) {
+      // The line goes on in the next block: keep what fits of it.
+      if (!carried) carry_.clear();
+      carried = true;
+      if (carry_.size() < capacity) carry_.append(start, std::min(text, capacity - carry_.size()));
+      pos_ = len_;
+      continue;
+    }
+    // Past the line end: CR LF is one end; a CR closing the block may be
+    // paired with an LF opening the next.
+    std::size_t next = text + 1;
+    if (cr) {
+      if (next < avail) {
+        if (start[next] == '\n') ++next;
+      } else {
+        pendingLf_ = true;
+      }
+    }
+    pos_ += next;
+    if (!carried) return std::string_view(start, std::min(text, capacity));
+    if (carry_.size() < capacity) carry_.append(start, std::min(text, capacity - carry_.size()));
+    return carry_;
+  }
+}
+
+}  // namespace dos

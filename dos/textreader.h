@@ -1,0 +1,95 @@
+// Reading text files by the host's rules, in constant memory and without a
+// copy per line: every text file the suite reads goes through this reader.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dos {
+
+// The first CR or LF in [p, end), or end. One pass, sixteen bytes a step
+// where SSE2 is there (two memchr calls per line cost more than the rest of
+// a log scan's work), two memchr calls elsewhere.
+inline const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+  for (; p < end; ++p)
+    if (*p == '\r' || *p == '\n') return p;
+  return end;
+#else
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  if (lf != nullptr) end = static_cast<const char*>(lf);
+  const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+  return cr != nullptr ? static_cast<const char*>(cr) : end;
+#endif
+}
+
+// A line ends at CR LF, LF or a lone CR; Ctrl-Z ends the text; bytes pass
+// unchanged. The file is read in large blocks; a line is handed out as a
+// view into the block, copied only when it straddles two blocks.
+class TextReader {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // bufferSize is for tests of lines that straddle a refill.
+  TextReader(std::string_view dosPath, const char* place, std::size_t bufferSize = kBufferSize);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // True when no byte other than a Ctrl-Z remains.
+  bool Eof();
+  // The next line cut to capacity (the rest of the line is skipped); empty at
+  // the end of the text. The view stays valid until the next call of the
+  // reader.
+  std::string_view NextLine(std::size_t capacity = 255);
+  // The same for a loop over every line: false, and no line, at the end of
+  // the text.
+  bool NextLine(std::string_view& line, std::size_t capacity = 255) {
+    return QuickLine(line, capacity) || SlowNextLine(line, capacity);
+  }
+  // The same, as a copy.
+  std::string ReadLine(std::size_t capacity = 255) { return std::string(NextLine(capacity)); }
+  void Close();
+
+ private:
+  // Nearly every line ends inside the buffer, away from its last byte.
+  bool QuickLine(std::string_view& line, std::size_t capacity) {
+    if (pendingLf_ || pos_ == len_) return false;
+    const char* start = buf_.get() + pos_;
+    const char* end = buf_.get() + len_;
+    const char* found = FindLineEnd(start, end);
+    if (found + 1 >= end) return false;
+    const std::size_t text = static_cast<std::size_t>(found - start);
+    pos_ += text + (found[0] == '\r' && found[1] == '\n' ? 2 : 1);
+    line = std::string_view(start, std::min(text, capacity));
+    return true;
+  }
+  bool SlowNextLine(std::string_view& line, std::size_t capacity);
+  std::string_view SlowLine(std::size_t capacity);
+  bool Fill();
+  void SkipPendingLf();
+
+  const char* place_;
+  int fd_ = -1;
+  std::size_t size_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t pos_ = 0, len_ = 0;
+  bool ended_ = false;      // a Ctrl-Z or the end of the file was read
+  bool pendingLf_ = false;  // a CR ended the buffer; an LF opening the next is its pair
+  std::string carry_;       // a line that straddles a refill
+};
+
+}  // namespace dos
