@@ -17,7 +17,9 @@ std::string FakeTimeLibrary();
 
 // A temporary board tree: one Linux directory per DOS drive, removed with
 // the tree. Paths given to the file helpers are DOS-like relative to the
-// drive root ("GT\\gt.cnf" or "GT/gt.cnf"); directories are created.
+// drive root ("GT\\gt.cnf" or "GT/gt.cnf"), each component cut to 8.3 as
+// DOS cuts it ("GT_E_DIRS.ALL" is the folder GT_E_DIR.ALL); directories are
+// created.
 class BoardTree {
  public:
   BoardTree();
