@@ -13,6 +13,7 @@
 
 #include "dos/dosname.h"
 #include "dos/error.h"
+#include "dos/linuxpath.h"
 #include "dos/text.h"
 
 namespace dos {
@@ -142,17 +143,14 @@ std::string DriveMapText() {
   return "drive map: " + text;
 }
 
-std::string WorkingDirectory() {
-  char buf[PATH_MAX];
-  return getcwd(buf, sizeof buf) == nullptr ? std::string("(unknown)") : std::string(buf);
-}
-
 // Kept for the one line on standard error that a program stopped by it
 // writes at exit: drive-map mistakes are otherwise guesswork.
 void NoteDriveFault(std::string_view dosPath, char drive) {
   std::string why;
   if (drive == 0) {
-    why = "the working directory " + WorkingDirectory() + " lies on no drive";
+    const std::string cwd = WorkingDirectory();
+    why = "the working directory " + (cwd.empty() ? std::string("(unknown)") : cwd) +
+          " lies on no drive";
   } else if (!state.roots[drive - 'A']) {
     why = std::string("DOS_DRIVE_") + drive + " is not set";
   } else {
