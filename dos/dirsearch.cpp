@@ -100,7 +100,7 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
     if (name == "." || name == "..") continue;
     // Only names DOS could hold: a longer one would be opened as its 8.3
     // cut, which is another file or none. The layer's own temporaries
-    // (".~NAME.XXXXXX") are never DOS names, so no search finds them.
+    // (".~NAME.~XXXXXX") are never DOS names, so no search finds them.
     if (!IsDosName(name)) continue;
     if (!WildcardMatch(namePattern, name)) continue;
     DirEntry e;

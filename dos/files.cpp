@@ -137,12 +137,14 @@ std::string TextReader::ReadLine(std::size_t capacity) {
 
 // ---- FileRewrite
 
+std::string TemporaryTemplate(const std::string& linuxTarget) {
+  const std::size_t slash = linuxTarget.find_last_of('/');
+  return linuxTarget.substr(0, slash + 1) + ".~" + linuxTarget.substr(slash + 1) + ".~XXXXXX";
+}
+
 FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(place) {
   target_ = NewFile(dosPath, place);
-  std::size_t slash = target_.find_last_of('/');
-  std::string dir = target_.substr(0, slash + 1);
-  std::string name = target_.substr(slash + 1);
-  std::string pattern = dir + ".~" + name + ".XXXXXX";
+  std::string pattern = TemporaryTemplate(target_);
   int fd = mkstemp(pattern.data());
   if (fd < 0) ErrnoError(place);
   temp_ = pattern;
