@@ -5,7 +5,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
-PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev faketime libfaketime unzip zip nomarch time)
+PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev faketime libfaketime unzip zip nomarch time
+          dosbox)
 
 missing_packages() {
   local p

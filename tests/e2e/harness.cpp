@@ -260,6 +260,11 @@ std::map<std::string, std::string> BoardTree::Environment() const {
 }
 
 RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& options) {
+  return RunAt(tree, BinDir() + "/" + program, options);
+}
+
+RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& options) {
+  const std::string program = path.substr(path.find_last_of('/') + 1);
   std::map<std::string, std::string> env = tree.Environment();
   env["PATH"] = BinDir() + ":/usr/bin:/bin";
   env["TZ"] = "UTC";
@@ -285,7 +290,6 @@ RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& opt
 
   // Everything the child needs is prepared before fork: after it, only
   // async-signal-safe calls.
-  std::string path = BinDir() + "/" + program;
   std::vector<std::string> argStore;
   argStore.push_back(program);
   for (const auto& a : options.args) argStore.push_back(a);

@@ -71,6 +71,9 @@ struct RunResult {
 // Runs build/bin/<program> on the tree, with only the tree's environment
 // (plus PATH=build/bin and options.env), never through a shell.
 RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& options = {});
+// The same for any program named by its Linux path (an emulator, a script's
+// interpreter).
+RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& options = {});
 
 // One message of an area, as the host would show it.
 struct StoredMessage {
