@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dos/clock.h"
+#include "dos/dosname.h"
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/text.h"
@@ -50,7 +51,6 @@ bool EntryFor(const std::string& linuxPath, const std::string& name, DirEntry& e
   } else {
     entry.attr |= kAttrArchive;
   }
-  if (!name.empty() && name[0] == '.') entry.attr |= kAttrHidden;
   if ((st.st_mode & 0222) == 0) entry.attr |= kAttrReadOnly;
   entry.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
   entry.stamp = StampFromUnixTime(st.st_mtime);
@@ -98,8 +98,10 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
   while (dirent* de = readdir(d)) {
     std::string name = de->d_name;
     if (name == "." || name == "..") continue;
-    // A Linux name that a DOS path cannot spell would resolve to another file.
-    if (name.find_first_of("\\:") != std::string::npos) continue;
+    // Only names DOS could hold: a longer one would be opened as its 8.3
+    // cut, which is another file or none. The layer's own temporaries
+    // (".~NAME.~XXXXXX") are never DOS names, so no search finds them.
+    if (!IsDosName(name)) continue;
     if (!WildcardMatch(namePattern, name)) continue;
     DirEntry e;
     std::string full = dir.linuxPath;

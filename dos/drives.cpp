@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dos/dosname.h"
 #include "dos/error.h"
+#include "dos/linuxpath.h"
 #include "dos/text.h"
 
 namespace dos {
@@ -24,6 +26,8 @@ struct DriveState {
   std::array<std::optional<std::string>, 26> roots;
   std::array<Components, 26> currentDirs;
   char currentDrive = 0;
+  bool mapped = false;     // some DOS_DRIVE_x is set
+  std::string driveFault;  // the last path found on no drive, as one line
 };
 
 DriveState state;
@@ -74,6 +78,7 @@ void Load() {
     }
   }
   if (!any) state.roots['C' - 'A'] = "/";
+  state.mapped = any;
 
   // The current drive is the one whose directory holds the working
   // directory; the longest match wins.
@@ -88,6 +93,11 @@ void Load() {
     if (real.empty()) continue;
     Components root = SplitLinux(real);
     if (root.size() > cwd.size() || !std::equal(root.begin(), root.end(), cwd.begin())) continue;
+    // A folder that DOS cannot name has no DOS path: the working directory
+    // there lies on no drive, rather than in some other folder.
+    if (!std::all_of(cwd.begin() + static_cast<long>(root.size()), cwd.end(),
+                     [](const std::string& part) { return IsDosName(part); }))
+      continue;
     if (!found || root.size() > best) {
       best = root.size();
       found = true;
@@ -121,6 +131,45 @@ std::optional<std::string> MatchEntry(const std::string& dir, const std::string&
   return matches.front();
 }
 
+std::string DriveMapText() {
+  std::string text;
+  for (int i = 0; i < 26; ++i) {
+    if (!state.roots[i]) continue;
+    if (!text.empty()) text += ", ";
+    text += std::string(1, static_cast<char>('A' + i)) + ": " + *state.roots[i];
+    if (!IsDir(*state.roots[i])) text += " missing";
+  }
+  if (!state.mapped) text += ", no DOS_DRIVE_x is set";
+  return "drive map: " + text;
+}
+
+// Kept for the one line on standard error that a program stopped by it
+// writes at exit: drive-map mistakes are otherwise guesswork.
+void NoteDriveFault(std::string_view dosPath, char drive) {
+  std::string why;
+  if (drive == 0) {
+    const std::string cwd = WorkingDirectory();
+    why = "the working directory " + (cwd.empty() ? std::string("(unknown)") : cwd) +
+          " lies on no drive";
+  } else if (!state.roots[drive - 'A']) {
+    why = std::string("DOS_DRIVE_") + drive + " is not set";
+  } else {
+    std::string tried = *state.roots[drive - 'A'];
+    std::string_view rest = dosPath.size() >= 2 && dosPath[1] == ':' ? dosPath.substr(2) : dosPath;
+    for (char c : rest) {
+      if (c == '\\' || c == '/') {
+        if (tried.back() != '/') tried += '/';
+      } else {
+        tried += c;
+      }
+    }
+    why = tried + " not tried: DOS_DRIVE_" + drive + "=" + *state.roots[drive - 'A'] +
+          " is no directory";
+  }
+  std::string what = dosPath.empty() ? std::string("the current drive") : std::string(dosPath);
+  state.driveFault = what + " is on no drive: " + why + " (" + DriveMapText() + ")";
+}
+
 struct Resolution {
   ResolvedPath path;
   Components parts;  // names on disk (the last may be the spelling given)
@@ -139,6 +188,7 @@ Resolution Resolve(std::string_view dosPath) {
   auto root = DriveRoot(drive);
   if (drive == 0 || !root) {
     r.path.error = kInvalidDrive;
+    NoteDriveFault(dosPath, drive);
     return r;
   }
   Components parts;
@@ -148,18 +198,30 @@ Resolution Resolve(std::string_view dosPath) {
     parts = state.currentDirs[drive - 'A'];
   }
   std::string cur;
+  // DOS's parser takes each component as its 8.3 cut; a name it refuses
+  // is "file not found" at the end of the path and "path not found" on the
+  // way (anything after it, a separator too).
+  std::string refused;
+  int refusal = 0;
   auto push = [&](const std::string& comp) {
-    if (comp.empty() || comp == ".") return;
+    if (refusal != 0 || comp.empty() || comp == ".") return;
     if (comp == "..") {
       if (!parts.empty()) parts.pop_back();
       return;
     }
-    parts.push_back(comp);
+    auto cut = CutToDosName(comp);
+    if (!cut) {
+      refused = comp;
+      refusal = kFileNotFound;
+      return;
+    }
+    parts.push_back(*cut);
   };
   for (char c : rest) {
     if (c == '\\' || c == '/') {
       push(cur);
       cur.clear();
+      if (refusal != 0) refusal = kPathNotFound;
     } else {
       cur += c;
     }
@@ -170,6 +232,13 @@ Resolution Resolve(std::string_view dosPath) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i) dosText += '\\';
     dosText += Upper(parts[i]);
+  }
+  if (refusal != 0) {
+    if (!parts.empty()) dosText += '\\';
+    r.path.dosPath = dosText + Upper(refused);
+    r.path.error = refusal;
+    r.path.exists = false;
+    return r;
   }
   r.path.dosPath = dosText;
 
@@ -206,6 +275,10 @@ Resolution Resolve(std::string_view dosPath) {
 
 int ErrnoCode() { return DosErrorFromErrno(errno); }
 
+// DOS's directory calls know no "file not found": a refused name is a path
+// that is not found.
+int DirectoryError(int error) { return error == kFileNotFound ? kPathNotFound : error; }
+
 }  // namespace
 
 std::optional<std::string> DriveRoot(char letter) {
@@ -219,9 +292,20 @@ std::optional<std::string> DriveRoot(char letter) {
 
 char CurrentDrive() {
   Load();
-  if (state.currentDrive != 0 && !DriveRoot(state.currentDrive)) return 0;
-  return state.currentDrive;
+  char drive = state.currentDrive;
+  if (drive != 0 && !DriveRoot(drive)) drive = 0;
+  if (drive == 0) NoteDriveFault({}, 0);
+  return drive;
 }
+
+std::optional<std::string> MappedDriveDir(char letter) {
+  Load();
+  letter = UpCase(letter);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  return state.roots[letter - 'A'];
+}
+
+std::string DriveFault() { return state.driveFault; }
 
 void ResetDrives() { state = DriveState{}; }
 
@@ -249,7 +333,7 @@ std::string CurrentDir(char drive) {
 
 int ChangeDir(std::string_view dosPath) {
   Resolution r = Resolve(dosPath);
-  if (r.path.error) return r.path.error;
+  if (r.path.error) return DirectoryError(r.path.error);
   if (!r.path.exists || !r.path.isDirectory) return kPathNotFound;
   if (chdir(r.path.linuxPath.c_str()) != 0) return kPathNotFound;
   state.currentDirs[r.path.drive - 'A'] = r.parts;
@@ -273,7 +357,7 @@ int ChangeDrive(char letter) {
 
 int MakeDir(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);
-  if (p.error) return p.error;
+  if (p.error) return DirectoryError(p.error);
   if (p.exists) return kAccessDenied;
   if (mkdir(p.linuxPath.c_str(), 0777) != 0) return ErrnoCode();
   return 0;
@@ -281,7 +365,7 @@ int MakeDir(std::string_view dosPath) {
 
 int RemoveDir(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);
-  if (p.error) return p.error;
+  if (p.error) return DirectoryError(p.error);
   if (!p.exists || !p.isDirectory) return kPathNotFound;
   if (rmdir(p.linuxPath.c_str()) != 0) return kAccessDenied;
   return 0;

@@ -13,6 +13,14 @@ std::optional<std::string> DriveRoot(char letter);
 // The current drive letter (upper case), or 0 when the working directory lies
 // on no drive.
 char CurrentDrive();
+// The Linux directory the drive map names for a letter, whether it exists
+// or not (C: is "/" when no DOS_DRIVE_x is set).
+std::optional<std::string> MappedDriveDir(char letter);
+// The last time in this run that a path was on no drive (a drive not
+// mapped, a mapped directory that is missing, the working directory on no
+// drive): one line naming the DOS path, the Linux path tried and the drive
+// map. Empty when none was.
+std::string DriveFault();
 // Re-reads the drive map and the working directory (tests change them).
 void ResetDrives();
 
@@ -26,8 +34,10 @@ struct ResolvedPath {
   bool readOnly = false;  // no write permission: DOS's read-only attribute
 };
 
-// Resolves a DOS path. Every directory on the way must exist (else 3); the
-// last component may be missing and then keeps the spelling given.
+// Resolves a DOS path. Each component is taken as its 8.3 cut, as DOS takes
+// it; a name DOS refuses (a second point) is 2 at the end, 3 on the way.
+// Every directory on the way must exist (else 3); the last component may be
+// missing and then keeps the spelling given, cut to 8.3.
 ResolvedPath ResolvePath(std::string_view dosPath);
 
 // The full DOS path of a path, upper case, as DOS expands it ("C:\GT").

@@ -77,18 +77,23 @@ void CutAtTrailingCtrlZ(const std::string& path, const char* place) {
   if (cut >= 0 && ::truncate(path.c_str(), cut) != 0) ErrnoError(place);
 }
 
-// The hidden temporary a rewrite of name writes first: ".~NAME.XXXXXX".
+// The hidden temporary a rewrite of name writes first (TemporaryTemplate):
+// ".~NAME.~XXXXXX"; earlier versions wrote ".~NAME.XXXXXX", which a board
+// may still hold from a kill.
 constexpr std::string_view kTempPrefix = ".~";
-constexpr std::size_t kTempSuffix = 7;  // ".XXXXXX"
+constexpr std::size_t kTempRandom = 6;
 
 bool IsTemporaryOf(std::string_view entry, std::string_view name) {
-  if (entry.size() != kTempPrefix.size() + name.size() + kTempSuffix) return false;
+  if (entry.size() < kTempPrefix.size() + name.size() + 1 + kTempRandom) return false;
   if (entry.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char a = entry[kTempPrefix.size() + i], b = name[i];
     if (std::toupper(a) != std::toupper(b)) return false;
   }
-  return entry[kTempPrefix.size() + name.size()] == '.';
+  std::string_view suffix = entry.substr(kTempPrefix.size() + name.size());
+  return suffix.size() == 1 + kTempRandom ? suffix[0] == '.'
+                                          : suffix.size() == 2 + kTempRandom && suffix[0] == '.' &&
+                                                suffix[1] == '~';
 }
 
 // A killed rewrite leaves its temporary behind; one older than this is no
@@ -134,13 +139,15 @@ void RemoveStaleTemporaries(std::string_view dosPath) {
 
 // ---- FileRewrite
 
+std::string TemporaryTemplate(const std::string& linuxTarget) {
+  const std::size_t slash = linuxTarget.find_last_of('/');
+  return linuxTarget.substr(0, slash + 1) + ".~" + linuxTarget.substr(slash + 1) + ".~XXXXXX";
+}
+
 FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(place) {
   target_ = NewFile(dosPath, place);
   RemoveStaleTemporariesOf(target_);
-  std::size_t slash = target_.find_last_of('/');
-  std::string dir = target_.substr(0, slash + 1);
-  std::string name = target_.substr(slash + 1);
-  std::string pattern = dir + ".~" + name + ".XXXXXX";
+  std::string pattern = TemporaryTemplate(target_);
   int fd = mkstemp(pattern.data());
   if (fd < 0) ErrnoError(place);
   temp_ = pattern;

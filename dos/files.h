@@ -13,6 +13,13 @@
 
 namespace dos {
 
+// The mkstemp template of the temporary file beside a Linux target:
+// ".~NAME.~XXXXXX". No search of the layer lists it, and an emulator that
+// shows it under an 8.3 alias (DOSBox: "~NAME~1.~AB") gives it a base and
+// an extension that both begin with "~", so no pattern of the host or of a
+// batch file (F*.E*, *.MES, user.*, *.zip) matches it while it exists.
+std::string TemporaryTemplate(const std::string& linuxTarget);
+
 // A whole-file rewrite: written to a temporary file beside the target and
 // renamed over it by Commit; without Commit (an error, a stop) the old file
 // stays as it was and the temporary file is removed.

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 
 #include "dos/clock.h"
 #include "dos/console.h"
+#include "dos/drives.h"
 #include "dos/error.h"
 
 namespace dos {
@@ -37,6 +39,17 @@ class ErrorConsole : public Console {
   std::string text_;
 };
 
+// A stop caused by a path on no drive gets one line on standard error with
+// the Linux path tried and the drive map; standard output stays the
+// program's own.
+void ReportDriveFault(int code) {
+  const std::string fault = DriveFault();
+  if (code == 0 || fault.empty()) return;
+  ErrorConsole errors;
+  errors.Write(std::string(program_invocation_short_name) + ": " + fault + "\n");
+  errors.Flush();
+}
+
 int Guarded(const std::function<int()>& body, bool reportOnStandardError) {
   int code = 0;
   // A closed standard output must not kill a program half way through its
@@ -65,6 +78,7 @@ int Guarded(const std::function<int()>& body, bool reportOnStandardError) {
     code = e.code();
   }
   FlushConsole();
+  ReportDriveFault(code & 0xFF);
   return code & 0xFF;
 }
 

@@ -13,6 +13,7 @@
 #include "dos/dirsearch.h"
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/files.h"
 #include "dos/text.h"
 #include "dostools/common.h"
 #include "dostools/deflated.h"
@@ -42,10 +43,8 @@ class WorkFile {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
-    const std::size_t slash = archiveLinux.find_last_of('/');
     for (int attempt = 0; path_.empty(); ++attempt) {
-      std::string name =
-          archiveLinux.substr(0, slash + 1) + ".~" + archiveLinux.substr(slash + 1) + ".XXXXXX";
+      std::string name = dos::TemporaryTemplate(archiveLinux);
       const int fd = ::mkstemp(name.data());
       if (fd < 0) FailErrno(dos_);
       if (!hasEntries) {

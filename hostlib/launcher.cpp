@@ -9,6 +9,7 @@
 #include "dos/drives.h"
 #include "dos/env.h"
 #include "dos/error.h"
+#include "dos/longnames.h"
 #include "dos/process.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/messages.h"
@@ -45,6 +46,9 @@ void EnterUnder(const std::string& drivePath, std::string_view name, const char*
   } else {
     root[0] = from[0];
   }
+  // DOS cuts the root's name to GT_E_DIR.ALL; an earlier version of the
+  // suite kept the long name, and the archives it made there belong here.
+  dos::AdoptLongNamedDirs(root);
   MakeAndEnter(root, place);
   MakeAndEnter(root + "\\" + std::string(name), place);
 }

@@ -34,7 +34,8 @@ void RunProgram(std::string_view fileName, std::string_view arguments);
 void RunCommand(std::string_view commandLine);
 
 // Makes (when missing) and enters X:\GT_E_DIRS.ALL\name on the drive of
-// GtPath, or of LanPath; a failure is a run-time error.
+// GtPath, or of LanPath; a failure is a run-time error. DOS cuts the root
+// to GT_E_DIR.ALL; a folder left under the long name is moved into it first.
 void EnterBackupDir(std::string_view name);
 void EnterLanBackupDir(std::string_view name);
 // Back to StartDir's drive and directory; a failure is a run-time error.

@@ -7,7 +7,8 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$ROOT/build"
+# DEMO_BUILD names a finished build to take the programs from (the tests').
+BUILD="${DEMO_BUILD:-$ROOT/build}"
 BIN="$BUILD/bin"
 # The demo runs the first eight; the others are built for trying them by hand.
 PROGRAMS=(opnote msglist linkstat agview pkzip pkarc pkunzip doscmd
@@ -16,6 +17,7 @@ STEPS=(step_clock step_note step_list step_linkstat_install step_linkstat_week s
        step_linkstat_force step_linkstat_bags step_linkstat_mail)
 
 step_build() {
+  [[ -z "${DEMO_BUILD:-}" ]] || return 0
   if [[ -f "$BUILD/CMakeCache.txt" ]]; then
     cmake -S "$ROOT" -B "$BUILD" >/dev/null
   else

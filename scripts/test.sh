@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev libdeflate-dev faketime libfaketime unzip zip nomarch time
-          python3)
+          python3 dosbox)
 
 missing_packages() {
   local p

@@ -44,11 +44,15 @@ class ZqpurgeRun : public ::testing::Test {
 
 TEST_F(ZqpurgeRun, NoReportFilesPrintsOnlyTheBanner) {
   Put("readme.txt", "x");
-  Put("zq1234567.rrr", "");  // one character too many for the pattern
+  // One character too many for the pattern, and for a DOS name: the file
+  // is made by its Linux name, which the harness would cut.
+  const std::string longName = tree_.PathOf('C', kFileIn) + "/zq1234567.rrr";
+  std::ofstream(longName, std::ios::binary) << "";
   const e2e::RunResult r = Purge();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kBanner);
-  EXPECT_TRUE(Has("zq1234567.rrr"));
+  struct stat st {};
+  EXPECT_EQ(::stat(longName.c_str(), &st), 0);
 }
 
 TEST_F(ZqpurgeRun, PatternsInTheirOrderAndOnlyBadFilesGo) {

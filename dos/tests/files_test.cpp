@@ -189,4 +189,13 @@ TEST(Stamps, SetAndGetAsTheProgramsSeeThem) {
   dos::ResetYearShift();
 }
 
+// An emulator shows a temporary under an 8.3 alias made of its name: the
+// "~" after the last point keeps that alias's extension (and its base,
+// after the leading point) out of every pattern the host's batch files use.
+TEST(FileRewriteNames, TheTemporaryBeginsItsBaseAndItsLastPartWithATilde) {
+  EXPECT_EQ(dos::TemporaryTemplate("/srv/c/MAILOUT/gconsol.ctl"),
+            "/srv/c/MAILOUT/.~gconsol.ctl.~XXXXXX");
+  EXPECT_EQ(dos::TemporaryTemplate("USER.BBS"), ".~USER.BBS.~XXXXXX");
+}
+
 }  // namespace

@@ -102,11 +102,11 @@ TEST(FileRewrite, RemovesOnlyStaleTemporariesOfItsOwnFile) {
   ScratchDrives drives("C");
   drives.Write('C', "gconsol.ctl", "old");
   drives.Write('C', ".~gconsol.ctl.Ab12Cd", "killed long ago");
-  drives.Write('C', ".~GCONSOL.CTL.Zz99Yy", "killed long ago, other case");
-  drives.Write('C', ".~gconsol.ctl.Fresh1", "a rewrite under way");
+  drives.Write('C', ".~GCONSOL.CTL.~Zz99Yy", "killed long ago, other case");
+  drives.Write('C', ".~gconsol.ctl.~Fresh1", "a rewrite under way");
   drives.Write('C', ".~gconsol.bbk.Ab12Cd", "another file's");
   drives.Write('C', ".~gconsol.ctl.toolong", "not our pattern");
-  for (const char* old : {".~gconsol.ctl.Ab12Cd", ".~GCONSOL.CTL.Zz99Yy", ".~gconsol.bbk.Ab12Cd",
+  for (const char* old : {".~gconsol.ctl.Ab12Cd", ".~GCONSOL.CTL.~Zz99Yy", ".~gconsol.bbk.Ab12Cd",
                           ".~gconsol.ctl.toolong"})
     Age(drives.Path('C', old), 120);
   dos::FileRewrite rewrite("C:\\GCONSOL.CTL", "Test");
@@ -114,8 +114,8 @@ TEST(FileRewrite, RemovesOnlyStaleTemporariesOfItsOwnFile) {
   rewrite.Commit();
   EXPECT_EQ(drives.Read('C', "gconsol.ctl"), "new");
   EXPECT_FALSE(drives.Exists('C', ".~gconsol.ctl.Ab12Cd"));
-  EXPECT_FALSE(drives.Exists('C', ".~GCONSOL.CTL.Zz99Yy"));
-  EXPECT_TRUE(drives.Exists('C', ".~gconsol.ctl.Fresh1"));
+  EXPECT_FALSE(drives.Exists('C', ".~GCONSOL.CTL.~Zz99Yy"));
+  EXPECT_TRUE(drives.Exists('C', ".~gconsol.ctl.~Fresh1"));
   EXPECT_TRUE(drives.Exists('C', ".~gconsol.bbk.Ab12Cd"));
   EXPECT_TRUE(drives.Exists('C', ".~gconsol.ctl.toolong"));
 }

@@ -2,15 +2,26 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "dos/dirsearch.h"
+#include "dos/dosname.h"
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/longnames.h"
 #include "dos/testing/fakes.h"
 
 namespace {
 
 using dos::testing::ScratchDrives;
+
+struct ResolveCase {
+  const char* path;
+  int error;
+  const char* dosPath;
+  const char* linuxRel;  // below drive C:; nullptr: not checked
+  bool exists;
+};
 
 class PathsTest : public ::testing::Test {
  protected:
@@ -21,17 +32,20 @@ class PathsTest : public ::testing::Test {
     drives_.Write('C', "case/A.TXT", "upper");
     drives_.MakeDir('D', "MAILOUT");
   }
+  void ExpectResolves(const std::vector<ResolveCase>& cases) {
+    for (const auto& c : cases) {
+      dos::ResolvedPath p = dos::ResolvePath(c.path);
+      EXPECT_EQ(p.error, c.error) << c.path;
+      EXPECT_EQ(p.dosPath, c.dosPath) << c.path;
+      EXPECT_EQ(p.exists, c.exists) << c.path;
+      if (c.linuxRel) { EXPECT_EQ(p.linuxPath, drives_.Path('C', c.linuxRel)) << c.path; }
+    }
+  }
   ScratchDrives drives_;
 };
 
 TEST_F(PathsTest, ResolvesOnTheDriveMapIgnoringCase) {
-  struct Case {
-    const char* path;
-    int error;
-    const char* dosPath;
-    const char* linuxRel;  // below drive C: unless it starts with D:
-    bool exists;
-  } cases[] = {
+  ExpectResolves({
       {"C:\\gt\\gt.cnf", 0, "C:\\GT\\GT.CNF", "GT/GT.CNF", true},
       {"c:/Gt/Gt.Cnf", 0, "C:\\GT\\GT.CNF", "GT/GT.CNF", true},
       {"\\GT\\MSGS\\message.ctl", 0, "C:\\GT\\MSGS\\MESSAGE.CTL", "GT/msgs/message.ctl", true},
@@ -42,14 +56,7 @@ TEST_F(PathsTest, ResolvesOnTheDriveMapIgnoringCase) {
       {"E:\\x", dos::kInvalidDrive, "", nullptr, false},
       {"C:\\case\\a.txt", 0, "C:\\CASE\\A.TXT", "case/a.txt", true},  // exact spelling wins
       {"C:\\case\\A.txt", 0, "C:\\CASE\\A.TXT", "case/A.TXT", true},  // else first in name order
-  };
-  for (const auto& c : cases) {
-    dos::ResolvedPath p = dos::ResolvePath(c.path);
-    EXPECT_EQ(p.error, c.error) << c.path;
-    EXPECT_EQ(p.dosPath, c.dosPath) << c.path;
-    EXPECT_EQ(p.exists, c.exists) << c.path;
-    if (c.linuxRel) { EXPECT_EQ(p.linuxPath, drives_.Path('C', c.linuxRel)) << c.path; }
-  }
+  });
   dos::ResolvedPath d = dos::ResolvePath("D:\\");
   EXPECT_TRUE(d.exists && d.isDirectory);
   EXPECT_EQ(d.dosPath, "D:\\");
@@ -89,8 +96,11 @@ TEST_F(PathsTest, DirectoryAndFileOperationsGiveDosCodes) {
   EXPECT_EQ(dos::MakeDir("C:\\GT"), dos::kAccessDenied);
   EXPECT_EQ(dos::MakeDir("C:\\GT\\GT.CNF"), dos::kAccessDenied);
   EXPECT_EQ(dos::MakeDir("C:\\no\\such"), dos::kPathNotFound);
-  EXPECT_EQ(dos::MakeDir("C:\\GT_E_DIRS.ALL"), 0);
-  EXPECT_TRUE(drives_.Exists('C', "GT_E_DIRS.ALL"));
+  EXPECT_EQ(dos::MakeDir("C:\\GT_E_DIRS.ALL"), 0);  // made under its 8.3 cut
+  EXPECT_TRUE(drives_.Exists('C', "GT_E_DIR.ALL"));
+  EXPECT_FALSE(drives_.Exists('C', "GT_E_DIRS.ALL"));
+  EXPECT_EQ(dos::MakeDir("C:\\gt_e_dir.all"), dos::kAccessDenied);  // one directory, as on DOS
+  EXPECT_EQ(dos::MakeDir("C:\\A.B.C"), dos::kPathNotFound);
   EXPECT_EQ(dos::DeleteFile("C:\\GT\\missing"), dos::kFileNotFound);
   EXPECT_EQ(dos::DeleteFile("C:\\GT"), dos::kAccessDenied);
   EXPECT_EQ(dos::DeleteFile("c:\\gt\\gt.cnf"), 0);
@@ -141,7 +151,9 @@ class SearchTest : public ::testing::Test {
  protected:
   SearchTest() : drives_("C") {
     for (const char* f : {"MAILIN/f0002.e01", "MAILIN/F0001.E01", "MAILIN/FZZZ", "MAILIN/.hidden",
-                          "MAILIN/F\\9.E01", "MAILIN/F:8.E01"})
+                          "MAILIN/F\\9.E01", "MAILIN/F:8.E01", "MAILIN/F0003.E01.bak",
+                          "MAILIN/F00000004.E01", "MAILIN/F0005.E011", "MAILIN/F 6.E01",
+                          "MAILIN/.~F0007.E01.Ab12Cd"})
       drives_.Write('C', f, "data");
     drives_.MakeDir('C', "MAILIN/FDIR.E01");
   }
@@ -157,13 +169,18 @@ class SearchTest : public ::testing::Test {
 
 TEST_F(SearchTest, MatchesComeInNameOrderAdmittedByTheMask) {
   using V = std::vector<std::string>;
-  // Names a DOS path cannot spell ("F\9.E01", "F:8.E01") are never listed.
+  // Names DOS could not hold (longer than 8.3, a second point, a blank, "\"
+  // or ":", a leading point like the layer's temporaries) are never listed:
+  // a DOS path would open their 8.3 cut, another file or none.
   EXPECT_EQ(Names("C:\\MAILIN\\F*.E*", 0), (V{"F0001.E01", "f0002.e01"}));
   EXPECT_EQ(Names("C:\\mailin\\F*.E*", dos::kAttrDirectory),
             (V{"F0001.E01", "f0002.e01", "FDIR.E01"}));
   EXPECT_EQ(Names("C:\\MAILIN\\*.*", 0), (V{"F0001.E01", "f0002.e01", "FZZZ"}));
   EXPECT_EQ(Names("C:\\MAILIN\\*.*", dos::kAttrAnyFile),
-            (V{".hidden", "F0001.E01", "f0002.e01", "FDIR.E01", "FZZZ"}));
+            (V{"F0001.E01", "f0002.e01", "FDIR.E01", "FZZZ"}));
+  // Looked up by its long name, a file is looked up by its 8.3 cut.
+  EXPECT_EQ(Names("C:\\MAILIN\\F00000004.E01", 0, dos::kFileNotFound), V{});
+  EXPECT_EQ(Names("C:\\MAILIN\\F0003.E01.bak", 0, dos::kFileNotFound), V{});
   EXPECT_EQ(Names("C:\\MAILIN\\fzzz", 0), (V{"FZZZ"}));
   EXPECT_EQ(Names("C:\\MAILIN\\FDIR.E01", 0, dos::kFileNotFound), V{});
   EXPECT_EQ(Names("C:\\MAILIN\\X*.*", 0, dos::kNoMoreFiles), V{});
@@ -176,9 +193,151 @@ TEST_F(SearchTest, EntriesCarrySizeAndAttributes) {
   ASSERT_EQ(dos::FindFiles("C:\\MAILIN\\*.*", dos::kAttrAnyFile, found), 0);
   for (const auto& e : found) {
     if (e.name == "FDIR.E01") { EXPECT_TRUE(e.attr & dos::kAttrDirectory); }
-    if (e.name == ".hidden") { EXPECT_TRUE(e.attr & dos::kAttrHidden); }
     if (e.name == "FZZZ") { EXPECT_EQ(e.size, 4u); }
   }
+}
+
+// DOS's name parser (the kernel's, which DOSBox follows): the base is cut
+// to 8 characters and the extension to 3; a second point, a name without a
+// base and the characters DOS keeps out of names are refused.
+TEST(DosNames, EachComponentIsTakenAsItsEightThreeCut) {
+  struct Case {
+    const char* component;
+    const char* cut;  // nullptr: refused
+  } cases[] = {
+      {"GT_E_DIRS.ALL", "GT_E_DIR.ALL"}, {"gt_e_dir.all", "gt_e_dir.all"},
+      {"LONGNAME12.TXTXX", "LONGNAME.TXT"}, {"GTNET.LOG", "GTNET.LOG"},
+      {"NAME.", "NAME"},                 {"README", "README"},
+      {"VERYLONGNAME", "VERYLONG"},      {"zq??????.rrr", "zq??????.rrr"},
+      {"*.*", "*.*"},                    {"\xE9t\xE9.txt", "\xE9t\xE9.txt"},
+      {"a.b.c", nullptr},                {"bullet1.bbs.cbs", nullptr},
+      {"NAME..", nullptr},               {".hidden", nullptr},
+      {".~GCONSOL.CTL.Ab12Cd", nullptr}, {"a b", nullptr},
+      {"a+b", nullptr},                  {"a;b", nullptr},
+      {"x:y", nullptr},                  {"a|b", nullptr},
+      {"tab\t", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto cut = dos::CutToDosName(c.component);
+    if (c.cut == nullptr) {
+      EXPECT_FALSE(cut) << c.component;
+    } else {
+      EXPECT_EQ(cut.value_or("(refused)"), c.cut) << c.component;
+    }
+  }
+}
+
+TEST(DosNames, OnlyNamesDosCouldHoldAreDosNames) {
+  struct Case {
+    const char* name;
+    bool dos;
+  } cases[] = {
+      {"GT_E_DIR.ALL", true},   {"gt_e_dir.all", true},   {"F0001.E01", true},
+      {"FZZZ", true},           {"A", true},              {"12345678.123", true},
+      {"~GCONS~1.AB1", true},   {"\xE9t\xE9.txt", true},  {"GT_E_DIRS.ALL", false},
+      {"123456789", false},     {"A.1234", false},        {"a.b.c", false},
+      {"NAME.", false},         {".hidden", false},       {".~GCONSOL.CTL.Ab12Cd", false},
+      {"a b", false},           {"F*.E01", false},        {"F?.E01", false},
+      {"F\\9.E01", false},      {"F:8.E01", false},       {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::IsDosName(c.name), c.dos) << c.name;
+}
+
+TEST_F(PathsTest, LongAndRefusedNamesResolveAsDosResolvesThem) {
+  drives_.MakeDir('C', "gt_e_dir.all/lnkhold");
+  drives_.MakeDir('C', "GT_E_DIRS.ALL/gtlogs");  // left by a layer that kept long names
+  ExpectResolves({
+      {"C:\\GT_E_DIRS.ALL\\lnkhold", 0, "C:\\GT_E_DIR.ALL\\LNKHOLD", "gt_e_dir.all/lnkhold", true},
+      {"C:\\GT_E_DIR.ALL", 0, "C:\\GT_E_DIR.ALL", "gt_e_dir.all", true},
+      {"C:\\GT_E_DIRS.ALL\\gtlogs", 0, "C:\\GT_E_DIR.ALL\\GTLOGS", "gt_e_dir.all/gtlogs", false},
+      {"C:\\GT\\LONGNAME12.TXTXX", 0, "C:\\GT\\LONGNAME.TXT", "GT/LONGNAME.TXT", false},
+      {"C:\\GT\\bullet1.bbs.cbs", dos::kFileNotFound, "C:\\GT\\BULLET1.BBS.CBS", nullptr, false},
+      {"C:\\a.b.c\\x", dos::kPathNotFound, "C:\\A.B.C", nullptr, false},
+      {"C:\\a.b.c\\", dos::kPathNotFound, "C:\\A.B.C", nullptr, false},
+      {"C:\\GT\\.hidden", dos::kFileNotFound, "C:\\GT\\.HIDDEN", nullptr, false},
+  });
+  // What DOS refuses is neither made nor opened.
+  EXPECT_EQ(dos::MakeDir("C:\\x.y.z"), dos::kPathNotFound);
+  EXPECT_EQ(dos::ChangeDir("C:\\x.y.z"), dos::kPathNotFound);
+  EXPECT_EQ(dos::DeleteFile("C:\\GT\\a.b.c"), dos::kFileNotFound);
+  EXPECT_FALSE(drives_.Exists('C', "x.y.z"));
+}
+
+TEST_F(PathsTest, AWorkingDirectoryDosCannotNameLiesOnNoDrive) {
+  drives_.MakeDir('C', "Long Folder Name");
+  ASSERT_EQ(chdir(drives_.Path('C', "Long Folder Name").c_str()), 0);
+  dos::ResetDrives();
+  EXPECT_EQ(dos::CurrentDrive(), 0);
+  EXPECT_EQ(dos::ResolvePath("gt.cnf").error, dos::kInvalidDrive);
+}
+
+class LongNamesTest : public ::testing::Test {
+ protected:
+  LongNamesTest() : drives_("C") {}
+  bool Has(const std::string& rel) { return std::filesystem::exists(drives_.Path('C', rel)); }
+  ScratchDrives drives_;
+};
+
+TEST_F(LongNamesTest, ALongNamedFolderAloneIsRenamedToItsCut) {
+  drives_.Write('C', "GT_E_DIRS.ALL/gtlogs/1l.zip", "PK1");
+  drives_.Write('C', "GT_E_DIRS.ALL/logsave/1.zip", "PKu");
+  EXPECT_EQ(dos::LongNamedDirs("C:\\GT_E_DIRS.ALL").size(), 1u);
+  EXPECT_EQ(dos::AdoptLongNamedDirs("C:\\GT_E_DIRS.ALL"), 0u);
+  EXPECT_EQ(drives_.Read('C', "GT_E_DIR.ALL/gtlogs/1l.zip"), "PK1");
+  EXPECT_EQ(drives_.Read('C', "GT_E_DIR.ALL/logsave/1.zip"), "PKu");
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL"));
+  EXPECT_TRUE(dos::LongNamedDirs("C:\\GT_E_DIRS.ALL").empty());
+  EXPECT_EQ(dos::AdoptLongNamedDirs("C:\\GT_E_DIRS.ALL"), 0u);  // nothing left to do
+}
+
+TEST_F(LongNamesTest, ALongNamedFolderIsMergedAndNothingIsReplaced) {
+  // linkstat's backup folder was always 8.3; logsave's archives were not.
+  drives_.Write('C', "gt_e_dir.all/lnkhold/gconsol.bbk", "backup");
+  drives_.Write('C', "gt_e_dir.all/gtlogs/1l.zip", "DOS years");
+  drives_.Write('C', "GT_E_DIRS.ALL/gtlogs/1l.zip", "Linux years");
+  drives_.Write('C', "GT_E_DIRS.ALL/gtlogs/2l.zip", "PK2");
+  drives_.Write('C', "GT_E_DIRS.ALL/netlogs/1n.zip", "PKn");
+  drives_.Write('C', "GT_E_DIRS.ALL/LNKHOLD/other.bbk", "other");
+  EXPECT_EQ(dos::AdoptLongNamedDirs("C:\\gt_e_dirs.all"), 1u);
+  EXPECT_EQ(drives_.Read('C', "gt_e_dir.all/lnkhold/gconsol.bbk"), "backup");
+  EXPECT_EQ(drives_.Read('C', "gt_e_dir.all/lnkhold/other.bbk"), "other");
+  EXPECT_EQ(drives_.Read('C', "gt_e_dir.all/gtlogs/1l.zip"), "DOS years");
+  EXPECT_EQ(drives_.Read('C', "gt_e_dir.all/gtlogs/2l.zip"), "PK2");
+  EXPECT_EQ(drives_.Read('C', "gt_e_dir.all/netlogs/1n.zip"), "PKn");
+  // The one file that would have replaced another stays under the long name.
+  EXPECT_EQ(drives_.Read('C', "GT_E_DIRS.ALL/gtlogs/1l.zip"), "Linux years");
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL/netlogs"));
+  EXPECT_FALSE(Has("GT_E_DIRS.ALL/LNKHOLD"));
+  EXPECT_EQ(dos::LongNamedDirs("C:\\GT_E_DIR.ALL"),
+            (std::vector<std::string>{drives_.Path('C', "GT_E_DIRS.ALL")}));
+}
+
+TEST_F(LongNamesTest, AFileInTheWayKeepsTheLongFolder) {
+  drives_.Write('C', "GT_E_DIR.ALL", "a file");
+  drives_.Write('C', "GT_E_DIRS.ALL/gtlogs/1l.zip", "PK1");
+  EXPECT_EQ(dos::AdoptLongNamedDirs("C:\\GT_E_DIRS.ALL"), 1u);
+  EXPECT_EQ(drives_.Read('C', "GT_E_DIR.ALL"), "a file");
+  EXPECT_EQ(drives_.Read('C', "GT_E_DIRS.ALL/gtlogs/1l.zip"), "PK1");
+}
+
+TEST(DriveFault, NamesTheLinuxPathTriedAndTheDriveMap) {
+  ScratchDrives drives("C");
+  setenv("DOS_DRIVE_M", "/nonexistent/drive/m", 1);
+  dos::ResetDrives();
+  EXPECT_EQ(dos::DriveFault(), "");
+  EXPECT_EQ(dos::ResolvePath("M:\\GT\\gt.cnf").error, dos::kInvalidDrive);
+  const std::string map = "drive map: C: " + drives.Path('C') + ", M: /nonexistent/drive/m missing)";
+  EXPECT_EQ(dos::DriveFault(), "M:\\GT\\gt.cnf is on no drive: /nonexistent/drive/m/GT/gt.cnf "
+                               "not tried: DOS_DRIVE_M=/nonexistent/drive/m is no directory (" +
+                                   map);
+  EXPECT_EQ(dos::ResolvePath("Q:x").error, dos::kInvalidDrive);
+  EXPECT_EQ(dos::DriveFault(), "Q:x is on no drive: DOS_DRIVE_Q is not set (" + map);
+  unsetenv("DOS_DRIVE_M");
+  ASSERT_EQ(chdir("/"), 0);
+  dos::ResetDrives();
+  EXPECT_EQ(dos::ResolvePath("gt.cnf").error, dos::kInvalidDrive);
+  EXPECT_EQ(dos::DriveFault(), "gt.cnf is on no drive: the working directory / lies on no drive "
+                               "(drive map: C: " + drives.Path('C') + ")");
 }
 
 }  // namespace

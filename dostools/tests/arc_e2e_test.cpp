@@ -1,6 +1,7 @@
 // pkarc against nomarch.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "e2e_support.h"
@@ -159,17 +160,18 @@ TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
       "pkarc", "BAG.ARC",
       [](e2e::BoardTree& tree) {
         tree.WriteFile('C', "gt.log", kLog);
-        tree.WriteFile('C', "longername.text", "long");
+        // A Linux name DOS cannot hold (the harness would cut it).
+        std::ofstream(tree.Drive('C') + "/longername.text", std::ios::binary) << "long";
       },
       {
       {"LongName",
        "",
        {"BAG.ARC", "longername.text"},
-       "pkarc: Name is not a DOS 8.3 name - longername.text\n"},
+       "pkarc: File not found - longername.text\n"},
       {"LongNameBesideAGoodOne",
        goodArc,
        {"BAG.ARC", "GT.LOG", "longername.text"},
-       "pkarc: Name is not a DOS 8.3 name - longername.text\n"},
+       "pkarc: File not found - longername.text\n"},
       {"ZipNotArc",
        "PK\x03\x04 and the rest of a zip",
        {"BAG.ARC", "GT.LOG"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -60,7 +61,11 @@ void RunCase(const Case& c) {
   o.cwd = tree.PathOf('C', "WORK");
   const e2e::RunResult r = e2e::Run(tree, "doscmd", o);
   EXPECT_EQ(r.exitCode, c.exitCode);
-  EXPECT_EQ(r.err, c.err);
+  // The drive map names the tree's folders: ROOT stands for the tree.
+  std::string err = r.err;
+  for (std::size_t at; (at = err.find(tree.Root())) != std::string::npos;)
+    err.replace(at, tree.Root().size(), "ROOT");
+  EXPECT_EQ(err, c.err);
   EXPECT_EQ(r.out, "");
   for (const auto& [path, bytes] : c.after) {
     EXPECT_TRUE(tree.Exists(DriveOf(path), RelOf(path))) << path;
@@ -186,7 +191,9 @@ TEST(DoscmdCopy, Cases) {
        {kLog},
        "/C copy gt.log Q:x",
        1,
-       "Invalid drive - Q:x\n",
+       "Invalid drive - Q:x\n"
+       "doscmd: Q:x is on no drive: DOS_DRIVE_Q is not set "
+       "(drive map: C: ROOT/drive_c, D: ROOT/drive_d)\n",
        {},
        {}},
       {"OverAReadOnlyFile",
@@ -345,12 +352,12 @@ TEST(DoscmdDir, ListsNamesSizesDatesAndACount) {
   tree.WriteFile('C', "GT_E_DIRS.ALL/LOGSAVE/1.zip", std::string(10, 'x'));
   tree.WriteFile('C', "GT_E_DIRS.ALL/LOGSAVE/18.ZIP", std::string(1234, 'y'));
   tree.WriteFile('C', "GT_E_DIRS.ALL/LOGSAVE/user.dat", "not listed");
-  tree.WriteFile('C', "GT_E_DIRS.ALL/LOGSAVE/longarchive.zip", "z");
   tree.MakeDir('C', "GT_E_DIRS.ALL/LOGSAVE/OLD.ZIP");
   const std::string dir = tree.PathOf('C', "GT_E_DIRS.ALL/LOGSAVE");
+  // A name DOS cannot hold is not listed.
+  std::ofstream(dir + "/longarchive.zip", std::ios::binary) << "z";
   SetMtime(dir + "/1.zip", UtcTime("2009-12-16 10:00:06"));
   SetMtime(dir + "/18.ZIP", UtcTime("2009-12-18 13:05:00"));
-  SetMtime(dir + "/longarchive.zip", UtcTime("2009-12-19 00:30:00"));
   SetMtime(dir + "/OLD.ZIP", UtcTime("2009-11-30 12:00:00"));
 
   e2e::RunOptions o;
@@ -361,13 +368,12 @@ TEST(DoscmdDir, ListsNamesSizesDatesAndACount) {
   EXPECT_EQ(r.err, "");
   const std::string expected =
       " Volume in drive C has no label\n"
-      " Directory of C:\\GT_E_DIRS.ALL\\LOGSAVE\n"
+      " Directory of C:\\GT_E_DIR.ALL\\LOGSAVE\n"
       "\n"
       "1        ZIP        10 12-16-09  10:00a\n"
       "18       ZIP      1234 12-18-09   1:05p\n"
-      "LONGARCHIVE.ZIP          1 12-19-09  12:30a\n"
       "OLD      ZIP <DIR>     11-30-09  12:00p\n"
-      "       4 file(s)       1245 bytes\n";
+      "       3 file(s)       1244 bytes\n";
   ASSERT_GE(r.out.size(), expected.size());
   EXPECT_EQ(r.out.substr(0, expected.size()), expected);
   EXPECT_TRUE(std::regex_match(r.out.substr(expected.size()), std::regex(" +[0-9]+ bytes free\n")))

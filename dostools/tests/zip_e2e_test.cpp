@@ -351,10 +351,12 @@ TEST(Pkunzip, NoEntryWritesOutsideTheTargetDirectory) {
   e2e::RunOptions o;
   o.args = {"EVIL.ZIP", "OUT"};
   const e2e::RunResult r = e2e::Run(tree, "pkunzip", o);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // "..." is a name DOS refuses: that entry stops the run, as on DOS.
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "pkunzip: File not found - C:\\OUT\\...\n");
   EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")),
-            (std::vector<std::string>{" ..", "...", "GOOD.TXT", "abs.txt", "evil1.txt", "evil2.txt",
-                                      "evil4.txt", "evil5.txt", "evil6.txt"}));
+            (std::vector<std::string>{"abs.txt", "evil1.txt", "evil2.txt", "evil4.txt",
+                                      "evil5.txt", "evil6.txt"}));
   EXPECT_EQ(tree.ReadFile('C', "OUT/evil5.txt"), "5");
   EXPECT_EQ(ListDir(tree.Drive('C')), (std::vector<std::string>{"OUT", "evil.zip"}));
   EXPECT_EQ(ListDir(tree.Drive('D')), std::vector<std::string>{});

@@ -154,41 +154,56 @@ TEST_F(Launcher, RunCommandHaltsWithoutAnInterpreter) {
 TEST_F(Launcher, EnterBackupDirMakesAndEntersOnTheHostDrive) {
   host::Host().gtPath = "D:\\GT\\";
   host::EnterBackupDir("gtlogs");
-  EXPECT_TRUE(fs::is_directory(At("d/GT_E_DIRS.ALL/gtlogs")));
+  EXPECT_TRUE(fs::is_directory(At("d/GT_E_DIR.ALL/gtlogs")));
   EXPECT_EQ(dos::CurrentDrive(), 'D');
-  EXPECT_EQ(dos::CurrentDir(), "D:\\GT_E_DIRS.ALL\\GTLOGS");
-  std::ofstream(At("d/GT_E_DIRS.ALL/gtlogs/1l.zip")) << "PK";
+  EXPECT_EQ(dos::CurrentDir(), "D:\\GT_E_DIR.ALL\\GTLOGS");
+  std::ofstream(At("d/GT_E_DIR.ALL/gtlogs/1l.zip")) << "PK";
   host::ReturnToStartDir();
   EXPECT_EQ(dos::CurrentDir(), "C:\\GT");
   // A second call creates nothing and keeps what is there.
   host::EnterBackupDir("gtlogs");
-  EXPECT_EQ(dos::CurrentDir(), "D:\\GT_E_DIRS.ALL\\GTLOGS");
-  EXPECT_TRUE(fs::exists(At("d/GT_E_DIRS.ALL/gtlogs/1l.zip")));
+  EXPECT_EQ(dos::CurrentDir(), "D:\\GT_E_DIR.ALL\\GTLOGS");
+  EXPECT_TRUE(fs::exists(At("d/GT_E_DIR.ALL/gtlogs/1l.zip")));
 }
 
 TEST_F(Launcher, EnterLanBackupDirTakesTheLanDriveOrTheStartDrive) {
   host::Host().gtPath = "C:\\GT\\";
   host::Host().lanPath = "D:\\LAN\\";
   host::EnterLanBackupDir("logsave");
-  EXPECT_EQ(dos::CurrentDir(), "D:\\GT_E_DIRS.ALL\\LOGSAVE");
+  EXPECT_EQ(dos::CurrentDir(), "D:\\GT_E_DIR.ALL\\LOGSAVE");
   host::ResetHostConfig();  // no GtPath, no LanPath: the drive of StartDir
   host::EnterLanBackupDir("logsave");
-  EXPECT_EQ(dos::CurrentDir(), "C:\\GT_E_DIRS.ALL\\LOGSAVE");
+  EXPECT_EQ(dos::CurrentDir(), "C:\\GT_E_DIR.ALL\\LOGSAVE");
   host::EnterBackupDir("gbags");
-  EXPECT_EQ(dos::CurrentDir(), "C:\\GT_E_DIRS.ALL\\GBAGS");
+  EXPECT_EQ(dos::CurrentDir(), "C:\\GT_E_DIR.ALL\\GBAGS");
 }
 
 TEST_F(Launcher, AFileInTheWayIsARunTimeErrorAndStaysAFile) {
   host::Host().gtPath = "D:\\GT\\";
-  std::ofstream(At("d/GT_E_DIRS.ALL")) << "in the way";
+  std::ofstream(At("d/GT_E_DIR.ALL")) << "in the way";
   int code = ErrorCodeOf([] { host::EnterBackupDir("gtlogs"); });
   EXPECT_GT(code, 0);
-  EXPECT_TRUE(fs::is_regular_file(At("d/GT_E_DIRS.ALL")));
-  fs::remove(At("d/GT_E_DIRS.ALL"));
-  fs::create_directories(At("d/GT_E_DIRS.ALL"));
-  std::ofstream(At("d/GT_E_DIRS.ALL/netlogs")) << "in the way";
+  EXPECT_TRUE(fs::is_regular_file(At("d/GT_E_DIR.ALL")));
+  fs::remove(At("d/GT_E_DIR.ALL"));
+  fs::create_directories(At("d/GT_E_DIR.ALL"));
+  std::ofstream(At("d/GT_E_DIR.ALL/netlogs")) << "in the way";
   EXPECT_GT(ErrorCodeOf([] { host::EnterBackupDir("netlogs"); }), 0);
-  EXPECT_TRUE(fs::is_regular_file(At("d/GT_E_DIRS.ALL/netlogs")));
+  EXPECT_TRUE(fs::is_regular_file(At("d/GT_E_DIR.ALL/netlogs")));
+}
+
+// A board upgraded from a version that kept long names has its archives in
+// GT_E_DIRS.ALL and linkstat's backup in gt_e_dir.all: the first backup job
+// puts them together where DOS finds them.
+TEST_F(Launcher, ArchivesUnderTheLongNameJoinTheBackupRoot) {
+  host::Host().gtPath = "D:\\GT\\";
+  fs::create_directories(At("d/gt_e_dir.all/lnkhold"));
+  fs::create_directories(At("d/GT_E_DIRS.ALL/gtlogs"));
+  std::ofstream(At("d/GT_E_DIRS.ALL/gtlogs/1l.zip")) << "PK";
+  host::EnterBackupDir("gtlogs");
+  EXPECT_EQ(dos::CurrentDir(), "D:\\GT_E_DIR.ALL\\GTLOGS");
+  EXPECT_TRUE(fs::exists(At("d/gt_e_dir.all/gtlogs/1l.zip")));
+  EXPECT_TRUE(fs::is_directory(At("d/gt_e_dir.all/lnkhold")));
+  EXPECT_FALSE(fs::exists(At("d/GT_E_DIRS.ALL")));
 }
 
 }  // namespace

@@ -45,12 +45,14 @@ TEST_F(FBags, InventoryTakesWellFormedFreshBagsInNameOrder) {
            "F1434123", "F1434-12.E01", "F1434 12.E01", "f1434777.e99", "F1434.E1", "X1434123.E01"});
   WriteFile("mailin/F1434500.E04/inside", "");  // a directory of that name counts too
   TakeFBagInventory(run);
-  EXPECT_EQ(console_->output, " found 7 F bags \n");
-  EXPECT_EQ(run.RunSummary(kSummaryFBags), 7);
-  const std::pair<std::int32_t, int> expected[] = {{3001, 29}, {1123, 4},  {1123, 1}, {1012, 0},
+  // "F1434 12.E01" holds a blank, which no DOS name does: the search
+  // never lists it.
+  EXPECT_EQ(console_->output, " found 6 F bags \n");
+  EXPECT_EQ(run.RunSummary(kSummaryFBags), 6);
+  const std::pair<std::int32_t, int> expected[] = {{3001, 29}, {1123, 4},  {1123, 1},
                                                    {4500, 0},  {99777, 0}, {2005, 0}};
-  ASSERT_EQ(run.fbagCount, 7);
-  for (int i = 1; i <= 7; ++i) {
+  ASSERT_EQ(run.fbagCount, 6);
+  for (int i = 1; i <= 6; ++i) {
     EXPECT_EQ(run.fbagEchoes(i), expected[i - 1].first) << i;
     EXPECT_EQ(run.fbagAges(i), expected[i - 1].second) << i;
   }

@@ -43,11 +43,11 @@ TEST_F(Jobs, ALogThatIsNotDueEntersNoDirectory) {
   FakeConsole console;
   logsave::SaveLog(logsave::Log(0));
   EXPECT_EQ(console.output, " today is not the 1st ,10th, or 20th no gt log backups done \n");
-  EXPECT_FALSE(drives_.Exists('C', "GT_E_DIRS.ALL"));
+  EXPECT_FALSE(drives_.Exists('C', "GT_E_DIR.ALL"));
 }
 
 TEST_F(Jobs, AnArchiveStampedTodayStopsASecondRotation) {
-  drives_.Write('C', "GT_E_DIRS.ALL/gtlogs/1l.zip", "PK");
+  drives_.Write('C', "GT_E_DIR.ALL/gtlogs/1l.zip", "PK");
   clock_.Set(2009, 12, 10, 23, 59, 58);
   dos::DateTime earlier = clock_.Now();
   earlier.hour = 0;
@@ -79,8 +79,8 @@ TEST_F(Jobs, AMissingLogIsReportedInsideItsDirectory) {
   EXPECT_EQ(console.output,
             "C:\\GT\\gtnet.log is empty, no backup done \n"
             "C:\\GT\\gbag.log is empty, no files backed up \n");
-  EXPECT_TRUE(drives_.Exists('C', "GT_E_DIRS.ALL/netlogs"));
-  EXPECT_TRUE(drives_.Exists('C', "GT_E_DIRS.ALL/gbags"));
+  EXPECT_TRUE(drives_.Exists('C', "GT_E_DIR.ALL/netlogs"));
+  EXPECT_TRUE(drives_.Exists('C', "GT_E_DIR.ALL/gbags"));
   EXPECT_EQ(dos::CurrentDir(), "C:\\GT");
 }
 
@@ -109,7 +109,7 @@ TEST_F(Jobs, RestoresThatAreDeclinedOrRefusedChangeNothing) {
     logsave::RestoreFiles();
     EXPECT_EQ(console.output, std::string(menu) + c.after) << c.input;
   }
-  EXPECT_FALSE(drives_.Exists('C', "GT_E_DIRS.ALL"));
+  EXPECT_FALSE(drives_.Exists('C', "GT_E_DIR.ALL"));
 }
 
 TEST_F(Jobs, SameContentsComparesWholeFiles) {

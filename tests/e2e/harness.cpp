@@ -60,9 +60,23 @@ bool IsDir(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entry of a directory whose name matches case-insensitively, preferring
-// the exact spelling (the DOS layer's rule); the name as given when none does.
-std::string EntryNoCase(const std::string& dir, const std::string& name) {
+// A DOS path's component as DOS takes it: base cut to 8 characters and
+// extension to 3 ("GT_E_DIRS.ALL" is "GT_E_DIR.ALL"). A name DOS refuses
+// (a second point) stays as given, so a test can still make one.
+std::string DosCut(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos))
+    return name;
+  if (dot == std::string::npos) return name.substr(0, 8);
+  const std::string ext = name.substr(dot + 1, 3);
+  return name.substr(0, std::min<std::size_t>(dot, 8)) + (ext.empty() ? "" : "." + ext);
+}
+
+// The entry of a directory whose name matches the component's 8.3 cut
+// case-insensitively, preferring the exact spelling (the DOS layer's rule);
+// the cut name when none does.
+std::string EntryNoCase(const std::string& dir, const std::string& component) {
+  const std::string name = DosCut(component);
   struct stat st;
   if (::lstat((dir + "/" + name).c_str(), &st) == 0) return dir + "/" + name;
   std::vector<std::string> matches;
@@ -246,6 +260,11 @@ std::map<std::string, std::string> BoardTree::Environment() const {
 }
 
 RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& options) {
+  return RunAt(tree, BinDir() + "/" + program, options);
+}
+
+RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& options) {
+  const std::string program = path.substr(path.find_last_of('/') + 1);
   std::map<std::string, std::string> env = tree.Environment();
   env["PATH"] = BinDir() + ":/usr/bin:/bin";
   env["TZ"] = "UTC";
@@ -271,7 +290,6 @@ RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& opt
 
   // Everything the child needs is prepared before fork: after it, only
   // async-signal-safe calls.
-  std::string path = BinDir() + "/" + program;
   std::vector<std::string> argStore;
   argStore.push_back(program);
   for (const auto& a : options.args) argStore.push_back(a);

@@ -17,7 +17,9 @@ std::string FakeTimeLibrary();
 
 // A temporary board tree: one Linux directory per DOS drive, removed with
 // the tree. Paths given to the file helpers are DOS-like relative to the
-// drive root ("GT\\gt.cnf" or "GT/gt.cnf"); directories are created.
+// drive root ("GT\\gt.cnf" or "GT/gt.cnf"), each component cut to 8.3 as
+// DOS cuts it ("GT_E_DIRS.ALL" is the folder GT_E_DIR.ALL); directories are
+// created.
 class BoardTree {
  public:
   BoardTree();
@@ -69,6 +71,9 @@ struct RunResult {
 // Runs build/bin/<program> on the tree, with only the tree's environment
 // (plus PATH=build/bin and options.env), never through a shell.
 RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& options = {});
+// The same for any program named by its Linux path (an emulator, a script's
+// interpreter).
+RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& options = {});
 
 // One message of an area, as the host would show it.
 struct StoredMessage {

@@ -1,0 +1,89 @@
+#include "dos/longnames.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dos/dosname.h"
+#include "dos/drives.h"
+#include "dos/text.h"
+
+namespace dos {
+namespace {
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsDir(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// Moves what from holds into to, where to has no entry of the same name
+// (in any case); folders in both are merged in turn and removed when empty.
+void MergeInto(const std::string& from, const std::string& to) {
+  const std::vector<std::string> have = Entries(to);
+  for (const std::string& name : Entries(from)) {
+    auto same = std::find_if(have.begin(), have.end(),
+                             [&](const std::string& h) { return EqualNoCase(h, name); });
+    const std::string source = Join(from, name);
+    if (same == have.end()) {
+      std::rename(source.c_str(), Join(to, name).c_str());
+    } else if (IsDir(source) && IsDir(Join(to, *same))) {
+      MergeInto(source, Join(to, *same));
+      rmdir(source.c_str());
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> LongNamedDirs(std::string_view dosDir) {
+  std::vector<std::string> found;
+  const auto cut = CutToDosName(NamePart(dosDir));
+  const ResolvedPath parent = ResolvePath(DirectoryPart(dosDir));
+  if (!cut || parent.error != 0 || !parent.exists || !parent.isDirectory) return found;
+  for (const std::string& name : Entries(parent.linuxPath)) {
+    if (IsDosName(name)) continue;
+    const auto nameCut = CutToDosName(name);
+    const std::string path = Join(parent.linuxPath, name);
+    if (nameCut && EqualNoCase(*nameCut, *cut) && IsDir(path)) found.push_back(path);
+  }
+  return found;
+}
+
+std::size_t AdoptLongNamedDirs(std::string_view dosDir) {
+  std::size_t left = 0;
+  for (const std::string& old : LongNamedDirs(dosDir)) {
+    const ResolvedPath target = ResolvePath(dosDir);
+    if (target.error == 0 && !target.exists) {
+      if (std::rename(old.c_str(), target.linuxPath.c_str()) != 0) ++left;
+      continue;
+    }
+    if (target.error == 0 && target.isDirectory) {
+      MergeInto(old, target.linuxPath);
+      if (rmdir(old.c_str()) == 0) continue;
+    }
+    ++left;
+  }
+  return left;
+}
+
+}  // namespace dos
