@@ -271,7 +271,7 @@ RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& opt
 
   // Everything the child needs is prepared before fork: after it, only
   // async-signal-safe calls.
-  std::string path = BinDir() + "/" + program;
+  std::string path = options.programPath.empty() ? BinDir() + "/" + program : options.programPath;
   std::vector<std::string> argStore;
   argStore.push_back(program);
   for (const auto& a : options.args) argStore.push_back(a);
