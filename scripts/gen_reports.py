@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Writes the report data files of a generated net in the layout linkstat
-writes them: boards on a ring with cross links, each feeding its echoes on.
+writes them (nodes by key with the source markers last, echoes by source,
+sends grouped by node): boards on a ring with cross links, each sponsoring
+two echoes and feeding on what its neighbours send it.
 
   gen_reports.py DIR BOARDS [COPIES]
 
-DIR gets AGnnnmmm.RRR for every board; with COPIES, that many files in all,
-the boards' files repeated under further names (ZQ and AG, .rrr and .lll).
+DIR gets AGnnnmmm.RRR for every board; with COPIES, that many files in all:
+the boards' files again and again under further names (AG and ZQ, .RRR and
+.LLL), as a hub collects week after week.
 """
 import random
 import struct
@@ -66,14 +69,15 @@ def main():
     copies = int(sys.argv[3]) if len(sys.argv) > 3 else boards
     rng = random.Random(1990)
     files = [report(i, boards, rng) for i in range(boards)]
+    if copies == boards:
+        for me, data in files:
+            with open('%s/AG%06d.RRR' % (folder, me), 'wb') as f:
+                f.write(data)
+        return
     for n in range(copies):
         me, data = files[n % boards]
-        rnd = n // boards
-        prefix = 'ZQ' if rnd % 2 else 'AG'
-        ext = 'LLL' if (rnd // 2) % 2 else 'RRR'
-        name = '%s%06d.%s' % (prefix, me + 1000 * (rnd // 4) if rnd >= 4 else me, ext)
+        name = '%s%06d.%s' % ('AG' if n % 2 == 0 else 'ZQ', n, 'RRR' if n // 2 % 2 == 0 else 'LLL')
         with open('%s/%s' % (folder, name), 'wb') as f:
             f.write(data)
-
 
 main()

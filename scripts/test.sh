@@ -6,6 +6,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev faketime libfaketime unzip zip nomarch time)
+# agmap: the layout library of its map, and the browser its page is checked in.
+PACKAGES+=(libgraphviz-dev chromium)
 
 missing_packages() {
   local p
