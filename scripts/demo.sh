@@ -12,7 +12,6 @@ BIN="$BUILD/bin"
 # The demo runs the first eight; the others are built for trying them by hand.
 PROGRAMS=(opnote msglist linkstat agview pkzip pkarc pkunzip doscmd
           bagtrim logsave dskwarn onekey tintbul uswap tgate zqpurge)
-PROGRAMS+=(agmap)
 STEPS=(step_clock step_note step_list step_linkstat_install step_linkstat_week step_linkstat_files
        step_linkstat_force step_linkstat_bags step_linkstat_mail)
 STEPS+=(step_hub)
@@ -24,6 +23,8 @@ step_build() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DSUITE_TESTS=OFF >/dev/null
   fi
   cmake --build "$BUILD" -j"$(nproc)" --target "${PROGRAMS[@]}" >/dev/null
+  # agmap needs Graphviz; without it the hub step is left out.
+  cmake --build "$BUILD" -j"$(nproc)" --target agmap >/dev/null 2>&1 || true
 }
 
 step_board() {
@@ -229,6 +230,11 @@ write_report() {
 
 step_hub() {
   [[ "$LINKSTAT_READY" == 1 ]] || return 0
+  if [[ ! -x "$BIN/agmap" ]]; then
+    echo "agmap is not built (libgraphviz-dev is missing): the hub step is left out"
+    echo
+    return 0
+  fi
   echo "== agmap on the collecting hub: the sample board's report files and two more"
   local inbound="$BOARD/MAILIN/FILEIN"
   mkdir -p "$inbound"
