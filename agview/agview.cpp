@@ -1,21 +1,18 @@
 #include "agview/agview.h"
 
 #include <string_view>
+#include <vector>
 
 #include "dos/console.h"
+#include "dos/dirsearch.h"
 #include "dos/drives.h"
 #include "dos/files.h"
-#include "linkstat/state.h"
 
 namespace agview {
 
 namespace rf = linkstat::report;
 
 namespace {
-
-// Far beyond any file a board writes (999 nodes, 999 echoes, 3000 sends);
-// anything larger is refused before it is read.
-constexpr std::uint64_t kLargestFile = 1u << 20;
 
 // Zero-padded decimal of a value that is never negative here.
 std::string Pad(unsigned long value, std::size_t width) {
@@ -37,8 +34,8 @@ std::string Left(std::string_view text, std::size_t width) {
 }
 
 std::string NodeText(std::int32_t key) {
-  if (key == linkstat::NoSource) return "no source";
-  if (key == linkstat::SponsoredHere) return "sponsored";
+  if (key == rf::kNoSourceKey) return "no source";
+  if (key == rf::kSponsoredKey) return "sponsored";
   if (key >= 0 && key <= 999999)
     return Pad(static_cast<unsigned long>(key / 1000), 3) + "/" +
            Pad(static_cast<unsigned long>(key % 1000), 3);
@@ -68,80 +65,7 @@ std::string StampText(std::uint32_t v) {
          Pad(minute, 2) + ":" + Pad(second, 2);
 }
 
-bool CheckItem(const rf::CodedItem& item, std::uint8_t code, const char* what, std::string& error) {
-  if (item.code == code) return true;
-  error = std::string(what) + " has the code " + std::to_string(item.code) + " instead of " +
-          std::to_string(code);
-  return false;
-}
-
 }  // namespace
-
-bool DecodeReportFile(const dos::Bytes& bytes, ReportContents& contents, std::string& error) {
-  contents = {};
-  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
-  const std::uint8_t* p = bytes.data();
-  if (size < rf::ReportFileSize(0, 0, 0)) {
-    error = "only " + std::to_string(size) + " bytes, too short for a report data file";
-    return false;
-  }
-  rf::CodedItem stamp = rf::DecodeItem(p + rf::kStampItem);
-  rf::CodedItem board = rf::DecodeItem(p + rf::kBoardItem);
-  rf::CodedItem nodeCount = rf::DecodeItem(p + rf::kNodeCountItem);
-  if (!CheckItem(stamp, rf::kCodeStamp, "the first item (file type)", error) ||
-      !CheckItem(board, rf::kCodeBoard, "the second item (board)", error) ||
-      !CheckItem(nodeCount, rf::kCodeCount, "the third item (node count)", error))
-    return false;
-  const std::int64_t n = nodeCount.value;
-  if (n < 0 || rf::ReportFileSize(n, 0, 0) > size) {
-    error = "the node count " + std::to_string(n) + " does not fit the file's " +
-            std::to_string(size) + " bytes";
-    return false;
-  }
-  std::int64_t s = 0;
-  for (std::int64_t i = 0; i < n; ++i) {
-    rf::NodeRecord r = rf::DecodeNodeRecord(p + rf::kNodeRecords + rf::kNodeRecordSize * i);
-    if (r.sends < 0) {
-      error = "node record " + std::to_string(i + 1) + " has a negative send count";
-      return false;
-    }
-    s += r.sends;
-    contents.nodes.push_back(r);
-  }
-  const std::size_t echoItem = rf::kNodeRecords + rf::kNodeRecordSize * static_cast<std::size_t>(n);
-  rf::CodedItem echoCount = rf::DecodeItem(p + echoItem);
-  if (!CheckItem(echoCount, rf::kCodeCount, "the echo count after the node records", error))
-    return false;
-  const std::int64_t e = echoCount.value;
-  if (e < 0 || rf::ReportFileSize(n, e, 0) > size) {
-    error = "the echo count " + std::to_string(e) + " does not fit the file's " +
-            std::to_string(size) + " bytes";
-    return false;
-  }
-  const std::int64_t expected = rf::ReportFileSize(n, e, s);
-  if (expected != size) {
-    error = "the file has " + std::to_string(size) + " bytes where its counts give " +
-            std::to_string(expected);
-    return false;
-  }
-  const std::size_t echoStart = echoItem + rf::kItemSize;
-  for (std::int64_t i = 0; i < e; ++i)
-    contents.echoes.push_back(rf::DecodeEchoRecord(p + echoStart + rf::kEchoRecordSize * i));
-  const std::size_t sendStart = echoStart + rf::kEchoRecordSize * static_cast<std::size_t>(e);
-  for (std::int64_t i = 0; i < s; ++i) {
-    std::int16_t pos =
-        dos::GetI16(p, sendStart + rf::kSendRecordSize * static_cast<std::size_t>(i));
-    if (pos < 1 || pos > e) {
-      error = "send record " + std::to_string(i + 1) + " names the echo position " +
-              std::to_string(pos) + ", outside the " + std::to_string(e) + " echo records";
-      return false;
-    }
-    contents.sends.push_back(pos);
-  }
-  contents.stamp = static_cast<std::uint32_t>(stamp.value);
-  contents.board = board.value;
-  return true;
-}
 
 std::vector<std::string> FormatReport(const ReportContents& c) {
   std::vector<std::string> out;
@@ -179,33 +103,69 @@ std::vector<std::string> FormatReport(const ReportContents& c) {
   return out;
 }
 
-int Run(int argc, char** argv) {
-  if (argc < 2) {
-    dos::WriteLn(" agview -- shows a linkstat report data file (AG*.rrr, AG*.lll) ");
-    dos::WriteLn(" syntax:   agview file ");
-    return 1;
-  }
-  const std::string path = argv[1];
+namespace {
+
+// Shows one file; false when it is missing or damaged.
+bool ShowFile(const std::string& path) {
   dos::ResolvedPath where = dos::ResolvePath(path);
   if (where.error != 0 || !where.exists || where.isDirectory) {
     dos::WriteLn(" " + path + " not found ");
-    return 2;
+    return false;
   }
   std::uint64_t size = dos::FileSize(path, "agview");
   dos::WriteLn(" report data file " + where.dosPath + ", " + std::to_string(size) + " bytes");
-  if (size > kLargestFile) {
+  if (size > rf::kLargestReportFile) {
     dos::WriteLn(" damaged: far too large for a report data file ");
-    return 2;
+    return false;
   }
   dos::Bytes bytes = dos::ReadFileBytes(path, "agview");
   ReportContents contents;
   std::string error;
   if (!DecodeReportFile(bytes, contents, error)) {
     dos::WriteLn(" damaged: " + error);
-    return 2;
+    return false;
   }
   for (const std::string& line : FormatReport(contents)) dos::WriteLn(line);
-  return 0;
+  return true;
+}
+
+bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
+
+// The files a word names: itself, or the normal files its wildcards match
+// in the search's name order (none: the word itself, reported missing).
+std::vector<std::string> FilesOf(const std::string& word) {
+  if (!HasWildcards(dos::NamePart(word))) return {word};
+  std::vector<dos::DirEntry> found;
+  if (dos::FindFiles(word, 0, found) != 0) return {word};
+  std::vector<std::string> files;
+  const std::string dir = dos::DirectoryPart(word);
+  for (const dos::DirEntry& entry : found) files.push_back(dir + entry.name);
+  return files;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  if (argc < 2) {
+    dos::WriteLn(" agview -- shows a linkstat report data file (AG*.rrr, AG*.lll) ");
+    dos::WriteLn(" several files and wildcards (ag*.rrr) are shown one after another; ");
+    dos::WriteLn(" errorlevel 2 when any of them is missing or damaged ");
+    dos::WriteLn(" syntax:   agview file ");
+    return 1;
+  }
+  bool allShown = true;
+  bool first = true;
+  for (int i = 1; i < argc; ++i) {
+    for (const std::string& file : FilesOf(argv[i])) {
+      if (!first) {
+        dos::WriteLn();
+        dos::WriteLn(" " + std::string(70, '-'));
+      }
+      first = false;
+      if (!ShowFile(file)) allShown = false;
+    }
+  }
+  return allShown ? 0 : 2;
 }
 
 }  // namespace agview

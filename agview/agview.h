@@ -1,4 +1,4 @@
-// agview: prints a report data file (AG*.rrr / AG*.lll) as readable tables
+// agview: prints report data files (AG*.rrr / AG*.lll) as readable tables
 // for sysops and collecting hubs. A damaged file is described, never read
 // past its end.
 #pragma once
@@ -7,26 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "dos/bytes.h"
-#include "linkstat/reportformat.h"
+#include "linkstat/reportreader.h"
 
 namespace agview {
 
-struct ReportContents {
-  std::uint32_t stamp = 0;
-  std::int32_t board = 0;
-  std::vector<linkstat::report::NodeRecord> nodes;
-  std::vector<linkstat::report::EchoRecord> echoes;
-  std::vector<std::int16_t> sends;  // echo positions, grouped by node
-};
-
-// Decodes a whole file; on damage returns false with the reason in error.
-bool DecodeReportFile(const dos::Bytes& bytes, ReportContents& contents, std::string& error);
+// The project's one reader of the layout decodes the files.
+using linkstat::report::DecodeReportFile;
+using linkstat::report::ReportContents;
 
 // The readable tables, one text per console line.
 std::vector<std::string> FormatReport(const ReportContents& contents);
 
-// The program: agview FILE. Exit codes: 0 shown, 1 usage, 2 unreadable or damaged.
+// The program: agview FILE... (DOS wildcards allowed), each file in turn.
+// Exit codes: 0 every file shown, 1 usage, 2 any file missing or damaged.
 int Run(int argc, char** argv);
 
 }  // namespace agview

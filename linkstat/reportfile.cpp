@@ -9,8 +9,12 @@
 #include "hostlib/hostconfig.h"
 #include "hostlib/launcher.h"
 #include "linkstat/reportformat.h"
+#include "linkstat/reportreader.h"
 
 namespace linkstat {
+
+// The shared reader names the source markers as the report tables do.
+static_assert(report::kNoSourceKey == NoSource && report::kSponsoredKey == SponsoredHere);
 
 ReportFileNames FormReportFileNames() {
   const host::HostConfig& h = host::Host();

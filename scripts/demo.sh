@@ -15,6 +15,7 @@ PROGRAMS=(opnote msglist linkstat agview pkzip pkarc pkunzip doscmd
           bagtrim logsave dskwarn onekey tintbul uswap tgate zqpurge)
 STEPS=(step_clock step_note step_list step_linkstat_install step_linkstat_week step_linkstat_files
        step_linkstat_force step_linkstat_bags step_linkstat_mail)
+STEPS+=(step_hub)
 
 step_build() {
   [[ -z "${DEMO_BUILD:-}" ]] || return 0
@@ -24,6 +25,8 @@ step_build() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DSUITE_TESTS=OFF >/dev/null
   fi
   cmake --build "$BUILD" -j"$(nproc)" --target "${PROGRAMS[@]}" >/dev/null
+  # agmap needs Graphviz; without it the hub step is left out.
+  cmake --build "$BUILD" -j"$(nproc)" --target agmap >/dev/null 2>&1 || true
 }
 
 step_board() {
@@ -205,6 +208,47 @@ step_linkstat_mail() {
   run msglist 'C:\GT\NETMAIL\'
   echo "== the weekly summaries in the sysop message area"
   run msglist 'C:\GT\MSGS\'
+}
+
+# --- a collecting hub's view of the week ---------------------------------
+# A report data file from its record list (examples/agmap/*.txt).
+le32() {
+  local v=$(($1 & 0xFFFFFFFF))
+  printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)) $(((v >> 16) & 255)) $(((v >> 24) & 255))
+}
+write_report() {
+  local kind a b c d e head="" nodes="" echoes="" sends="" n=0 m=0
+  while read -r kind a b c d e; do
+    case "$kind" in
+      stamp) head+="$(le32 $(( ((a - 1980) << 25) | (b << 21) | (c << 16) | (d << 11) | (e << 5) )))\\x03" ;;
+      board) head+="$(le32 "$a")\\x04" ;;
+      node) nodes+="$(le32 "$a")$(printf '\\x%02x' "$b")$(le32 "$c" | cut -c1-8)$(le32 "$d" | cut -c1-8)"; n=$((n + 1)) ;;
+      echo) echoes+="$(le32 "$a")$(printf '\\x%02x' "$b")"; m=$((m + 1)) ;;
+      send) sends+="$(le32 "$a" | cut -c1-8)" ;;
+    esac
+  done <"$1"
+  printf "$head$(le32 $n)\\xff$nodes$(le32 $m)\\xff$echoes$sends" >"$2"
+}
+
+step_hub() {
+  [[ "$LINKSTAT_READY" == 1 ]] || return 0
+  if [[ ! -x "$BIN/agmap" ]]; then
+    echo "agmap is not built (libgraphviz-dev is missing): the hub step is left out"
+    echo
+    return 0
+  fi
+  echo "== agmap on the collecting hub: the sample board's report files and two more"
+  local inbound="$BOARD/MAILIN/FILEIN"
+  mkdir -p "$inbound"
+  cp -p "$BOARD/MAILOUT/FILEOUT/AG012045.rrr" "$BOARD/MAILOUT/FILEOUT/AG012045.lll" "$inbound/"
+  write_report "$ROOT/examples/agmap/ag012001.txt" "$inbound/AG012001.rrr"
+  write_report "$ROOT/examples/agmap/ag012077.txt" "$inbound/AG012077.rrr"
+  (cd "$inbound" && run_on "2009-12-18 08:00:00" agmap)
+  # The board copy goes at the end; the page stays beside the build.
+  mkdir -p "$BUILD/demo"
+  cp "$inbound/agmap.htm" "$BUILD/demo/agmap.htm"
+  echo "The hub's page: $BUILD/demo/agmap.htm (open it in a browser)"
+  echo
 }
 
 cleanup() {

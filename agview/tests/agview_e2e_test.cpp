@@ -72,3 +72,42 @@ TEST(AgviewE2e, RefusesWhatItCannotShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several files and wildcards: each file as it shows alone, a ruler between
+// them, in the directory search's name order; errorlevel 2 when any of them
+// is missing or damaged.
+TEST(AgviewE2e, SeveralFilesAndWildcards) {
+  e2e::BoardTree tree;
+  std::string cut = Whole();
+  cut.pop_back();
+  tree.WriteFile('C', "IN\\AG012045.RRR", Whole());
+  tree.WriteFile('C', "IN\\AG006002.RRR", Whole());
+  tree.WriteFile('C', "IN\\AG099001.LLL", cut);
+  const std::string one = Agview(tree, {"C:\\IN\\AG006002.RRR"}).out;
+  const std::string other = Agview(tree, {"C:\\IN\\AG012045.RRR"}).out;
+  const std::string ruler = "\n " + std::string(70, '-') + "\n";
+
+  e2e::RunResult r = Agview(tree, {"C:\\in\\ag*.rrr"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, one + ruler + other);
+
+  // A wildcard that matches one file shows it exactly as alone.
+  r = Agview(tree, {"C:\\IN\\AG0060??.RRR"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, one);
+
+  r = Agview(tree, {"C:\\IN\\AG012045.RRR", "C:\\IN\\*.LLL", "C:\\IN\\NONE*.RRR"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, other + ruler +
+                       " report data file C:\\IN\\AG099001.LLL, 35 bytes\n"
+                       " damaged: the file has 35 bytes where its counts give 36\n" +
+                       ruler + " C:\\IN\\NONE*.RRR not found \n");
+
+  r = Agview(tree, {"C:\\IN\\MISSING.RRR", "C:\\IN\\AG006002.RRR"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, " C:\\IN\\MISSING.RRR not found \n" + ruler + one);
+}
+
+}  // namespace

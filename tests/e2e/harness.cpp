@@ -260,7 +260,8 @@ std::map<std::string, std::string> BoardTree::Environment() const {
 }
 
 RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& options) {
-  return RunAt(tree, BinDir() + "/" + program, options);
+  return RunAt(tree, options.programPath.empty() ? BinDir() + "/" + program : options.programPath,
+               options);
 }
 
 RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& options) {

@@ -60,6 +60,7 @@ struct RunOptions {
   std::vector<std::string> unsetEnv;      // removed from the environment
   std::string cwd;            // Linux working directory; empty: drive C: root
   int timeoutSeconds = 60;
+  std::string programPath;  // run this program (a browser, say) instead of build/bin/<program>
 };
 
 struct RunResult {

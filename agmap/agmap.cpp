@@ -1,0 +1,185 @@
+#include "agmap/agmap.h"
+
+#include <cstdio>
+#include <set>
+
+#include "agmap/netmap.h"
+#include "agmap/nodelist.h"
+#include "agmap/page.h"
+#include "agmap/version.h"
+#include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/dirsearch.h"
+#include "dos/drives.h"
+#include "dos/files.h"
+#include "hostlib/hostconfig.h"
+#include "linkstat/reportreader.h"
+
+namespace agmap {
+
+namespace {
+
+constexpr char kPlace[] = "ReadReportFiles";
+
+const char* const kUsage[] = {
+    " agmap -- one page of the net's week from the hub's report data files ",
+    " syntax:   agmap [pattern...] [-o page] [-n nodelist] ",
+    "   pattern    report data files, DOS wildcards allowed; without one: ",
+    "              zq??????.rrr ag??????.rrr zq??????.lll ag??????.lll ",
+    "   -o page    the page to write (default agmap.htm) ",
+    "   -n file    the net's node list (default nodelist.bbs beside GTPATH's gt.cnf) ",
+    " damaged files are passed over with one line each on standard error ",
+    " errorlevel 0 page written, 1 no whole report data file or a wrong command line ",
+};
+
+void Usage() {
+  for (const char* line : kUsage) dos::WriteLn(line);
+}
+
+// A line on standard error, after what the console already holds.
+void Complain(const std::string& text) {
+  dos::FlushConsole();
+  std::fputs((std::string(kProgramName) + ": " + text + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
+
+// The file's bytes, or none with the reason when it is too large to be one.
+std::optional<dos::Bytes> ReadSmallFile(const std::string& path, std::string& error) {
+  dos::RecordFile file(path, dos::RecordFile::Mode::ReadOnly, kPlace);
+  const std::uint64_t size = file.Size();
+  if (size > rf::kLargestReportFile) {
+    error = "far too large for a report data file";
+    return std::nullopt;
+  }
+  dos::Bytes bytes(static_cast<std::size_t>(size));
+  file.ReadAt(0, bytes.data(), bytes.size());
+  file.Close();
+  return bytes;
+}
+
+void ReadOneFile(const std::string& path, const std::string& name, HubModel& model) {
+  std::string error;
+  rf::ReportContents contents;
+  const std::optional<dos::Bytes> bytes = ReadSmallFile(path, error);
+  if (bytes && rf::DecodeReportFile(*bytes, contents, error)) {
+    AddReport(model, contents, path, KindOfName(name));
+    return;
+  }
+  ++model.damagedFiles;
+  Complain(path + ": damaged: " + error);
+}
+
+// The nodelist the command line names, or the host's when GTPATH names a
+// host directory that holds one; empty when there is none.
+std::string NodelistPath(const Options& options) {
+  if (!options.nodelist.empty()) return options.nodelist;
+  host::FindGtPath();
+  const std::string& home = host::Host().gtPath;
+  if (home.empty() || !dos::PathExists(home + "gt.cnf")) return {};
+  const std::string list = home + "nodelist.bbs";
+  return dos::PathExists(list) ? list : std::string();
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-o" || a == "-n") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return std::nullopt;
+      (a == "-o" ? o.page : o.nodelist) = args[++i];
+    } else if (a.empty() || a[0] == '-') {
+      return std::nullopt;
+    } else {
+      o.patterns.push_back(a);
+    }
+  }
+  return o;
+}
+
+void ReadReportFiles(const std::vector<std::string>& patterns, HubModel& model) {
+  // A file that two patterns match counts once.
+  std::set<std::string> seen;
+  for (const std::string& pattern : patterns) {
+    std::vector<std::string> names;
+    const std::string dir = dos::DirectoryPart(pattern);
+    if (HasWildcards(dos::NamePart(pattern))) {
+      std::vector<dos::DirEntry> found;
+      // Normal files only; a search that finds nothing adds nothing.
+      if (dos::FindFiles(pattern, 0, found) != 0) continue;
+      for (const dos::DirEntry& e : found) names.push_back(e.name);
+    } else {
+      const dos::ResolvedPath where = dos::ResolvePath(pattern);
+      if (where.error != 0 || !where.exists || where.isDirectory) {
+        ++model.damagedFiles;
+        Complain(pattern + ": not found");
+        continue;
+      }
+      names.push_back(dos::NamePart(pattern));
+    }
+    for (const std::string& name : names) {
+      const std::string path = dos::FullPath(dir + name);
+      if (!seen.insert(path).second) continue;
+      ReadOneFile(path, name, model);
+    }
+  }
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+    if (args[0] == "--help")
+      Usage();
+    else
+      dos::WriteLn(std::string(kProgramName) + " " + kVersion);
+    return 0;
+  }
+  const std::optional<Options> options = ParseOptions(args);
+  if (!options) {
+    Usage();
+    return 1;
+  }
+  std::vector<std::string> patterns = options->patterns;
+  if (patterns.empty()) patterns.assign(kDefaultPatterns.begin(), kDefaultPatterns.end());
+
+  HubModel model;
+  ReadReportFiles(patterns, model);
+  const int whole = model.nationalFiles + model.localFiles;
+  if (whole == 0) {
+    if (model.damagedFiles == 0)
+      dos::WriteLn(" no report data file found ");
+    else
+      dos::WriteLn(" no whole report data file among the " + std::to_string(model.damagedFiles) +
+                   " named ");
+    return 1;
+  }
+
+  std::vector<ListedBoard> listed;
+  const std::string listPath = NodelistPath(*options);
+  if (!listPath.empty()) listed = ReadNodelist(listPath);
+
+  const HubView view = BuildView(model);
+  PageInput in;
+  in.model = &model;
+  in.view = &view;
+  in.nodelist = listPath.empty() ? nullptr : &listed;
+  in.svg = DrawMap(BuildDot(view), in.mapError);
+  if (in.svg.empty()) Complain("the map could not be drawn: " + in.mapError);
+  in.made = dos::Now();
+  const std::string page = RenderPage(in);
+
+  dos::FileRewrite out(options->page, "WritePage");
+  out.Write(page);
+  out.Commit();
+  std::string line = " " + dos::FullPath(options->page) + " written: " +
+                     std::to_string(model.boards.size()) + " boards from " +
+                     std::to_string(whole) + " report files";
+  if (model.damagedFiles > 0)
+    line += ", " + std::to_string(model.damagedFiles) + " passed over";
+  dos::WriteLn(line + " ");
+  return 0;
+}
+
+}  // namespace agmap

@@ -1,0 +1,81 @@
+#include "agmap/html.h"
+
+#include <array>
+
+namespace agmap {
+
+namespace {
+
+// Unicode of the code page 437 bytes 128..255.
+constexpr std::array<std::uint16_t, 128> kCp437High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+std::string Pad(unsigned long value, std::size_t width) {
+  std::string s = std::to_string(value);
+  while (s.size() < width) s.insert(0, 1, '0');
+  return s;
+}
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default:
+        if (c >= 0x80)
+          out += "&#" + std::to_string(kCp437High[c - 0x80]) + ";";
+        else if (c < 0x20 || c == 0x7F)
+          out += ' ';
+        else
+          out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string NodeText(std::int32_t key) {
+  if (key >= 0 && key <= 999999)
+    return Pad(static_cast<unsigned long>(key / 1000), 3) + "/" +
+           Pad(static_cast<unsigned long>(key % 1000), 3);
+  return std::to_string(key);
+}
+
+std::string EchoText(std::int32_t echo) {
+  if (echo >= 0 && echo <= 99999)
+    return "E" + Pad(static_cast<unsigned long>(echo / 1000), 2) + "/" +
+           Pad(static_cast<unsigned long>(echo % 1000), 3);
+  return std::to_string(echo);
+}
+
+std::string BoardAnchor(std::int32_t key) {
+  if (key >= 0 && key <= 999999) return "b" + Pad(static_cast<unsigned long>(key), 6);
+  return "b" + std::to_string(key);
+}
+
+std::string StampText(std::uint32_t v) {
+  // Bits 31-25 year - 1980, 24-21 month, 20-16 day, 15-11 hour, 10-5 minute.
+  const unsigned year = (v >> 25) + 1980, month = (v >> 21) & 0x0F, day = (v >> 16) & 0x1F;
+  const unsigned hour = (v >> 11) & 0x1F, minute = (v >> 5) & 0x3F;
+  return std::to_string(year) + "-" + Pad(month, 2) + "-" + Pad(day, 2) + " " + Pad(hour, 2) +
+         ":" + Pad(minute, 2);
+}
+
+}  // namespace agmap
