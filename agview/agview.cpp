@@ -179,10 +179,14 @@ std::vector<std::string> FormatReport(const ReportContents& c) {
   return out;
 }
 
+void WriteUsage() {
+  dos::WriteLn(" agview -- shows a linkstat report data file (AG*.rrr, AG*.lll) ");
+  dos::WriteLn(" syntax:   agview file ");
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) {
-    dos::WriteLn(" agview -- shows a linkstat report data file (AG*.rrr, AG*.lll) ");
-    dos::WriteLn(" syntax:   agview file ");
+    WriteUsage();
     return 1;
   }
   const std::string path = argv[1];

@@ -26,6 +26,9 @@ bool DecodeReportFile(const dos::Bytes& bytes, ReportContents& contents, std::st
 // The readable tables, one text per console line.
 std::vector<std::string> FormatReport(const ReportContents& contents);
 
+// The usage text, shown without a file and by --help.
+void WriteUsage();
+
 // The program: agview FILE. Exit codes: 0 shown, 1 usage, 2 unreadable or damaged.
 int Run(int argc, char** argv);
 

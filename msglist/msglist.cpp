@@ -87,11 +87,15 @@ int ListArea(std::string_view area) {
   return 0;
 }
 
+void WriteUsage() {
+  dos::WriteLn("usage: msglist AREA");
+  dos::WriteLn("  lists every message of a host message area, for example:");
+  dos::WriteLn("  msglist C:\\GT\\MSGS\\");
+}
+
 int Run(const std::vector<std::string>& args) {
   if (args.size() != 1) {
-    dos::WriteLn("usage: msglist AREA");
-    dos::WriteLn("  lists every message of a host message area, for example:");
-    dos::WriteLn("  msglist C:\\GT\\MSGS\\");
+    WriteUsage();
     return kUsage;
   }
   return ListArea(args[0]);

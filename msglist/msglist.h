@@ -15,6 +15,9 @@ std::string Printable(std::string_view text);
 // Lists the area (a DOS directory path); returns the exit code.
 int ListArea(std::string_view areaDir);
 
+// The usage text, shown for a wrong command line and by --help.
+void WriteUsage();
+
 // Runs the command on its command-line words; returns the exit code.
 int Run(const std::vector<std::string>& args);
 

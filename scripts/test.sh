@@ -33,7 +33,7 @@ install_packages() {
 
 install_packages
 JOBS="$(nproc)"
-cmake -S "$ROOT" -B "$BUILD" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DCMAKE_BUILD_TYPE=Debug
+cmake -S "$ROOT" -B "$BUILD" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DSUITE_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$BUILD" -j"$JOBS"
 cd "$BUILD"
 ctest --output-on-failure -j"$JOBS"
