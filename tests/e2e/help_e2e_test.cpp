@@ -107,6 +107,7 @@ TEST_P(HelpE2e, VersionShowsNameAndVersionAndTouchesNothing) {
 // Only as the one argument: beside other words they keep the program's own
 // meaning (opnote posts them as a note).
 TEST(HelpE2eWords, HelpAmongOtherWordsIsAnOrdinaryWord) {
+  if (!fs::exists(e2e::BinDir() + "/opnote")) GTEST_SKIP() << "opnote is not built";
   e2e::BoardTree tree;
   tree.MakeStandardHost();
   e2e::RunOptions options;
@@ -118,6 +119,8 @@ TEST(HelpE2eWords, HelpAmongOtherWordsIsAnOrdinaryWord) {
   EXPECT_NE(messages[1].text.find("see --help \r\n"), std::string::npos) << messages[1].text;
 }
 
+// A build of a few folders may hold none of them.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(HelpE2e);
 INSTANTIATE_TEST_SUITE_P(Programs, HelpE2e, ::testing::ValuesIn(Programs()),
                          [](const auto& info) { return info.param; });
 
