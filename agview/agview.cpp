@@ -145,12 +145,16 @@ std::vector<std::string> FilesOf(const std::string& word) {
 
 }  // namespace
 
+void WriteUsage() {
+  dos::WriteLn(" agview -- shows a linkstat report data file (AG*.rrr, AG*.lll) ");
+  dos::WriteLn(" several files and wildcards (ag*.rrr) are shown one after another; ");
+  dos::WriteLn(" errorlevel 2 when any of them is missing or damaged ");
+  dos::WriteLn(" syntax:   agview file ");
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) {
-    dos::WriteLn(" agview -- shows a linkstat report data file (AG*.rrr, AG*.lll) ");
-    dos::WriteLn(" several files and wildcards (ag*.rrr) are shown one after another; ");
-    dos::WriteLn(" errorlevel 2 when any of them is missing or damaged ");
-    dos::WriteLn(" syntax:   agview file ");
+    WriteUsage();
     return 1;
   }
   bool allShown = true;

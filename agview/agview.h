@@ -18,6 +18,9 @@ using linkstat::report::ReportContents;
 // The readable tables, one text per console line.
 std::vector<std::string> FormatReport(const ReportContents& contents);
 
+// The usage text, shown without a file and by --help.
+void WriteUsage();
+
 // The program: agview FILE... (DOS wildcards allowed), each file in turn.
 // Exit codes: 0 every file shown, 1 usage, 2 any file missing or damaged.
 int Run(int argc, char** argv);

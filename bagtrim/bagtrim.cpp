@@ -117,6 +117,13 @@ int MenuChoice(const std::string& answer) {
   return code(0) * 10 + code(1);
 }
 
+void WriteUsage() {
+  dos::WriteLn("    Bagtrim.exe version 1.02 10/27/90");
+  dos::WriteLn();
+  dos::WriteLn("    a gconsol.ctl scrub program - MUST RUN ON MAIL DRIVE. ");
+  dos::WriteLn("    syntax: bagtrim   (no parameters; a menu edits \\mailout\\gconsol.ctl)");
+}
+
 int Run(const std::vector<std::string>& /*args*/) {
   host::InitConsolidationTable();
   // The file before the host configuration: a run off the mail drive stops

@@ -7,6 +7,10 @@
 
 namespace bagtrim {
 
+// The usage text of --help: the banner without the host's GTPATH, and the
+// command line.
+void WriteUsage();
+
 // The whole program; returns the exit code (run-time stops are thrown).
 int Run(const std::vector<std::string>& args);
 

@@ -87,4 +87,29 @@ int Guarded(const std::function<int()>& body, bool reportOnStandardError) {
 int GuardedMain(const std::function<int()>& body) { return Guarded(body, false); }
 int GuardedToolMain(const std::function<int()>& body) { return Guarded(body, true); }
 
+bool AnswerHelpOrVersion(const ProgramInfo& program, const std::vector<std::string>& args) {
+  if (args.size() != 1) return false;
+  if (args[0] == "--help") {
+    program.writeUsage();
+  } else if (args[0] == "--version") {
+    WriteLn(std::string(program.name) + " " + SUITE_VERSION);
+  } else {
+    return false;
+  }
+  FlushConsole();
+  return true;
+}
+
+int GuardedMain(const ProgramInfo& program, const std::vector<std::string>& args,
+                const std::function<int()>& body) {
+  if (AnswerHelpOrVersion(program, args)) return 0;
+  return GuardedMain(body);
+}
+
+int GuardedToolMain(const ProgramInfo& program, const std::vector<std::string>& args,
+                    const std::function<int()>& body) {
+  if (AnswerHelpOrVersion(program, args)) return 0;
+  return GuardedToolMain(body);
+}
+
 }  // namespace dos

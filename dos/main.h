@@ -3,6 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -14,5 +17,23 @@ int GuardedMain(const std::function<int()>& body);
 // The same for the stand-in tools, whose failure lines go to standard error:
 // the configuration line and a run-time error's line are written there.
 int GuardedToolMain(const std::function<int()>& body);
+
+// What "--help" and "--version" show for a program.
+struct ProgramInfo {
+  std::string_view name;
+  void (*writeUsage)();
+};
+
+// "--help" or "--version" as the only argument writes the usage text, or the
+// name and the suite's version, and gives true: the program then ends with 0
+// and touches nothing. Any other command line gives false.
+bool AnswerHelpOrVersion(const ProgramInfo& program, const std::vector<std::string>& args);
+
+// GuardedMain and GuardedToolMain after AnswerHelpOrVersion; args are the
+// words after the program's name.
+int GuardedMain(const ProgramInfo& program, const std::vector<std::string>& args,
+                const std::function<int()>& body);
+int GuardedToolMain(const ProgramInfo& program, const std::vector<std::string>& args,
+                    const std::function<int()>& body);
 
 }  // namespace dos

@@ -1,4 +1,5 @@
 #include "dostools/common.h"
+#include "dostools/tools.h"
 
 #include <sys/stat.h>
 
@@ -161,5 +162,17 @@ std::string JoinDos(std::string_view dir, std::string_view name) {
   r += name;
   return r;
 }
+
+std::string UsageText(std::string_view tool) {
+  const std::string_view args = tool == "pkunzip" ? " ARCHIVE [DIR]"
+                                : tool == "doscmd" ? " /C COMMAND"
+                                                   : " ARCHIVE FILE...";
+  return "usage: " + std::string(tool) + std::string(args);
+}
+
+void WritePkzipUsage() { dos::WriteLn(UsageText("pkzip")); }
+void WritePkunzipUsage() { dos::WriteLn(UsageText("pkunzip")); }
+void WritePkarcUsage() { dos::WriteLn(UsageText("pkarc")); }
+void WriteDoscmdUsage() { dos::WriteLn(UsageText("doscmd")); }
 
 }  // namespace dostools

@@ -201,7 +201,7 @@ int Directory(const Command& c) {
 
 int Doscmd(const std::vector<std::string>& args) {
   const std::optional<std::string> line = CommandLineOf(args);
-  if (!line) Fail("usage: doscmd /C COMMAND");
+  if (!line) Fail(UsageText("doscmd"));
   const Command c = ParseCommand(*line);
   switch (c.kind) {
     case Command::Kind::None:

@@ -74,7 +74,7 @@ void ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& target,
 }
 
 int Pkunzip(const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 2) Fail("usage: pkunzip ARCHIVE [DIR]");
+  if (args.empty() || args.size() > 2) Fail(UsageText("pkunzip"));
   const std::string& archive = args[0];
   const dos::ResolvedPath where = dos::ResolvePath(archive);
   if (where.error != 0) Fail(DosMessage(where.error) + " - " + archive);

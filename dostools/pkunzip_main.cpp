@@ -5,6 +5,7 @@
 #include "dostools/tools.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return dos::GuardedToolMain([&] { return dostools::RunPkunzip(args); });
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return dos::GuardedToolMain({"pkunzip", dostools::WritePkunzipUsage}, args,
+                              [&] { return dostools::RunPkunzip(args); });
 }

@@ -1,6 +1,7 @@
 #include "dostools/sources.h"
 
 #include "dos/text.h"
+#include "dostools/tools.h"
 
 namespace dostools {
 
@@ -30,7 +31,7 @@ std::vector<ArchiveSource> CollectSources(const std::vector<std::string>& words,
 }
 
 ArchiveRun ParseArchiveRun(std::string_view tool, const std::vector<std::string>& args) {
-  if (args.size() < 2) Fail("usage: " + std::string(tool) + " ARCHIVE FILE...");
+  if (args.size() < 2) Fail(UsageText(tool));
   ArchiveRun run;
   run.archive = args[0];
   run.where = dos::ResolvePath(run.archive);

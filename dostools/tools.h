@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dostools {
@@ -16,5 +17,13 @@ int RunPkunzip(const std::vector<std::string>& args);
 int RunPkarc(const std::vector<std::string>& args);
 // doscmd /C COMMAND
 int RunDoscmd(const std::vector<std::string>& args);
+
+// "usage: " and the stand-in's command line above, as its usage failure and
+// --help show it.
+std::string UsageText(std::string_view tool);
+void WritePkzipUsage();
+void WritePkunzipUsage();
+void WritePkarcUsage();
+void WriteDoscmdUsage();
 
 }  // namespace dostools

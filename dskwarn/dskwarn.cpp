@@ -16,18 +16,6 @@ constexpr std::size_t kParameterWidth = 20;
 constexpr int kExitBad = 2;
 constexpr char kLastDriveLetter = 'Z';
 
-void WriteUsage() {
-  dos::WriteLn(" dskwarn.exe  version x.01 10/6/90 ");
-  dos::WriteLn(" syntax: dskwarn limit limit limit limit limit ......");
-  dos::WriteLn("     where \"limit\" is K bytes on the drive  C: D: E: ..... ");
-  dos::WriteLn("     entere 0 to \"not check\" ");
-  dos::WriteLn(" error levels 0 = all ok, 1 = disk full, 2 = internal error ");
-  dos::WriteLn(" checks disks for \"full\" condition. It puts a sysop message ");
-  dos::WriteLn(" in the sysop message area if one is found.");
-  dos::WriteLn();
-  dos::WriteLn("      GT 1600 only !!!!! ");
-}
-
 [[noreturn]] void RejectParameter(std::string_view parameter) {
   dos::WriteLn("parameter " + std::string(parameter.substr(0, kParameterWidth)) +
                " not recognized ");
@@ -43,6 +31,18 @@ std::int32_t FreeKBytes(std::uint64_t freeBytes) {
 }
 
 }  // namespace
+
+void WriteUsage() {
+  dos::WriteLn(" dskwarn.exe  version x.01 10/6/90 ");
+  dos::WriteLn(" syntax: dskwarn limit limit limit limit limit ......");
+  dos::WriteLn("     where \"limit\" is K bytes on the drive  C: D: E: ..... ");
+  dos::WriteLn("     entere 0 to \"not check\" ");
+  dos::WriteLn(" error levels 0 = all ok, 1 = disk full, 2 = internal error ");
+  dos::WriteLn(" checks disks for \"full\" condition. It puts a sysop message ");
+  dos::WriteLn(" in the sysop message area if one is found.");
+  dos::WriteLn();
+  dos::WriteLn("      GT 1600 only !!!!! ");
+}
 
 std::optional<std::int32_t> ReadLimit(std::string_view parameter) {
   const std::string_view text = parameter.substr(0, kParameterWidth);

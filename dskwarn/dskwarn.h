@@ -37,6 +37,8 @@ bool CheckDrives(const LimitTable& limits, std::size_t limitCount, CheckTable& c
 // The sysop message listing the drives in alarm.
 void LeaveReport(const CheckTable& checks, std::size_t checkedCount);
 
+// The usage text, shown without parameters and by --help.
+void WriteUsage();
 // The whole program; args are the parameters without the program name.
 int Run(const std::vector<std::string>& args);
 

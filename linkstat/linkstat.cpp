@@ -63,6 +63,11 @@ void ShowHelp() {
   for (std::string_view line : kHelpPage2) dos::WriteLn(line);
 }
 
+void WriteHelpText() {
+  for (std::string_view line : kHelpPage1) dos::WriteLn(line);
+  for (std::string_view line : kHelpPage2) dos::WriteLn(line);
+}
+
 bool AlreadyRanToday(const LinkRun& run) {
   if (run.state.lastRunDay != run.Today) return false;
   dos::WriteLn("program has already run once today ");

@@ -11,6 +11,8 @@ namespace linkstat {
 
 // The help text with its pager.
 void ShowHelp();
+// The same pages without the pager, for --help.
+void WriteHelpText();
 // True (after its console line) when R or U already ran today.
 bool AlreadyRanToday(const LinkRun& run);
 // The program: args are the command-line words after the program name.

@@ -62,23 +62,29 @@ struct EchoRecord {
   std::uint8_t status = kNoBag;
 };
 
+// Grows out by n bytes and gives where they start. Records are encoded in
+// place: g++ 12 at -O3 takes a range insert into a fresh vector for an
+// overflow.
+inline std::uint8_t* AppendRoom(dos::Bytes& out, std::size_t n) {
+  out.resize(out.size() + n);
+  return out.data() + out.size() - n;
+}
+
 inline void AppendItem(dos::Bytes& out, const CodedItem& item) {
-  std::uint8_t b[kItemSize];
+  std::uint8_t* b = AppendRoom(out, kItemSize);
   dos::PutI32(b, kItemValue, item.value);
   dos::PutU8(b, kItemCode, item.code);
-  out.insert(out.end(), b, b + kItemSize);
 }
 inline CodedItem DecodeItem(const std::uint8_t* p) {
   return {dos::GetI32(p, kItemValue), dos::GetU8(p, kItemCode)};
 }
 
 inline void AppendNodeRecord(dos::Bytes& out, const NodeRecord& r) {
-  std::uint8_t b[kNodeRecordSize];
+  std::uint8_t* b = AppendRoom(out, kNodeRecordSize);
   dos::PutI32(b, kNodeKey, r.key);
   dos::PutU8(b, kNodeDays, r.days);
   dos::PutI16(b, kNodeSources, r.sources);
   dos::PutI16(b, kNodeSends, r.sends);
-  out.insert(out.end(), b, b + kNodeRecordSize);
 }
 inline NodeRecord DecodeNodeRecord(const std::uint8_t* p) {
   return {dos::GetI32(p, kNodeKey), dos::GetU8(p, kNodeDays), dos::GetI16(p, kNodeSources),
@@ -86,19 +92,17 @@ inline NodeRecord DecodeNodeRecord(const std::uint8_t* p) {
 }
 
 inline void AppendEchoRecord(dos::Bytes& out, const EchoRecord& r) {
-  std::uint8_t b[kEchoRecordSize];
+  std::uint8_t* b = AppendRoom(out, kEchoRecordSize);
   dos::PutI32(b, kEchoNumber, r.echo);
   dos::PutU8(b, kEchoStatus, r.status);
-  out.insert(out.end(), b, b + kEchoRecordSize);
 }
 inline EchoRecord DecodeEchoRecord(const std::uint8_t* p) {
   return {dos::GetI32(p, kEchoNumber), dos::GetU8(p, kEchoStatus)};
 }
 
 inline void AppendSendRecord(dos::Bytes& out, std::int16_t echoPosition) {
-  std::uint8_t b[kSendRecordSize];
+  std::uint8_t* b = AppendRoom(out, kSendRecordSize);
   dos::PutI16(b, 0, echoPosition);
-  out.insert(out.end(), b, b + kSendRecordSize);
 }
 
 // The exact size of a whole file with n nodes, e echoes and s sends.

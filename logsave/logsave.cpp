@@ -10,6 +10,8 @@
 namespace logsave {
 namespace {
 
+}  // namespace
+
 void WriteUsage() {
   dos::WriteLn(" logsave.exe version 2.0 10/28/90");
   dos::WriteLn();
@@ -23,8 +25,6 @@ void WriteUsage() {
   dos::WriteLn("               r  for restore the files ");
   dos::WriteLn();
 }
-
-}  // namespace
 
 int Run(const std::vector<std::string>& args) {
   host::StartLauncher();

@@ -7,6 +7,8 @@
 
 namespace logsave {
 
+// The usage text, shown without an argument and by --help.
+void WriteUsage();
 // The whole program: start-up, the command letter, the exit code.
 int Run(const std::vector<std::string>& args);
 

@@ -5,6 +5,6 @@
 #include "msglist/msglist.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return dos::GuardedMain([&] { return msglist::Run(args); });
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return dos::GuardedMain({"msglist", msglist::WriteUsage}, args, [&] { return msglist::Run(args); });
 }

@@ -15,16 +15,19 @@ namespace {
 
 constexpr int kUsage = 1;
 constexpr int kNoMessageCtl = 2;
+// Listed to its end, but a record or a text is missing or broken.
+constexpr int kDamaged = 10;
 
 std::string NetNodeText(int net, int node) {
   return host::PadNumber(net, 3) + "/" + host::PadNumber(node, 3);
 }
 
-void ListText(const std::string& areaDir, std::int16_t number) {
+// False when the text is missing.
+bool ListText(const std::string& areaDir, std::int16_t number) {
   dos::WriteLn("  Text:");
   if (number < 1) {
     dos::WriteLn("    (no text: the message number is not valid)");
-    return;
+    return false;
   }
   const std::string fileName = host::MessageFileName(number);
   const TextFound found =
@@ -33,9 +36,11 @@ void ListText(const std::string& areaDir, std::int16_t number) {
       });
   if (found == TextFound::kNoFile) dos::WriteLn("    (text file " + fileName + " not found)");
   if (found == TextFound::kNoSlot) dos::WriteLn("    (no text in " + fileName + ")");
+  return found != TextFound::kNoFile && found != TextFound::kNoSlot;
 }
 
-void ListMessage(const std::string& areaDir, const host::MessageRecord& record) {
+// False when the message is damaged.
+bool ListMessage(const std::string& areaDir, const host::MessageRecord& record) {
   const host::MessageHeader h = host::DecodeMessageHeader(record.data());
   dos::WriteLn("Message " + std::to_string(h.number));
   dos::WriteLn("  From:     " + Printable(h.from));
@@ -43,8 +48,9 @@ void ListMessage(const std::string& areaDir, const host::MessageRecord& record) 
   dos::WriteLn("  Subject:  " + Printable(h.subject));
   dos::WriteLn("  Date:     " + Printable(h.date) + " " + Printable(h.time));
   dos::WriteLn("  Net/node: " + NetNodeText(h.destNet, h.destNode));
-  ListText(areaDir, h.number);
+  const bool whole = ListText(areaDir, h.number);
   dos::WriteLn();
+  return whole;
 }
 
 }  // namespace
@@ -74,24 +80,31 @@ int ListArea(std::string_view area) {
   const std::uint64_t size = file.Size();
   const std::uint64_t count = size / host::msghdr::kSize;
   host::MessageRecord record{};
+  bool damaged = false;
   for (std::uint64_t i = 0; i < count; ++i) {
     file.ReadAt(i * host::msghdr::kSize, record.data(), record.size());
-    ListMessage(areaDir, record);
+    if (!ListMessage(areaDir, record)) damaged = true;
   }
   file.Close();
 
-  if (const std::uint64_t rest = size % host::msghdr::kSize; rest != 0)
+  if (const std::uint64_t rest = size % host::msghdr::kSize; rest != 0) {
     dos::WriteLn("message.ctl ends with " + std::to_string(rest) +
                  " bytes that are not a whole record");
+    damaged = true;
+  }
   dos::WriteLn(count == 1 ? std::string("1 message") : std::to_string(count) + " messages");
-  return 0;
+  return damaged ? kDamaged : 0;
+}
+
+void WriteUsage() {
+  dos::WriteLn("usage: msglist AREA");
+  dos::WriteLn("  lists every message of a host message area, for example:");
+  dos::WriteLn("  msglist C:\\GT\\MSGS\\");
 }
 
 int Run(const std::vector<std::string>& args) {
   if (args.size() != 1) {
-    dos::WriteLn("usage: msglist AREA");
-    dos::WriteLn("  lists every message of a host message area, for example:");
-    dos::WriteLn("  msglist C:\\GT\\MSGS\\");
+    WriteUsage();
     return kUsage;
   }
   return ListArea(args[0]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ TEST_F(MsglistTest, DamagedAreaIsListedWithoutStopping) {
   // File 00002 holds slot 0 twice and lacks slot 1.
   tree_.WriteFile('C', "AREA\\GTMSGS\\00002.MES",
                   "stray line\r\n\x18SOM0\r\nno blank line first\r\n\x18SOM0\r\n  \r\nsecond\r\n");
-  EXPECT_EQ(msglist::ListArea("C:\\AREA\\"), 0);
+  EXPECT_EQ(msglist::ListArea("C:\\AREA\\"), 10);
   const std::string noNumber = "    (no text: the message number is not valid)\n";
   EXPECT_EQ(console_.output,
             "Message area C:\\AREA\\\n\n" + Entry(0, noNumber) + Entry(-5, noNumber) +
@@ -80,6 +81,33 @@ TEST_F(MsglistTest, DamagedAreaIsListedWithoutStopping) {
                 Entry(12, "    (no text in GTMSGS\\00002.MES)\n") +
                 Entry(3, "    (text file GTMSGS\\00001.MES not found)\n", "bad.name") +
                 "message.ctl ends with 3 bytes that are not a whole record\n5 messages\n");
+}
+
+// Each kind of damage alone ends the listing with exit code 10.
+TEST_F(MsglistTest, EachDamageAloneGivesExitCode10) {
+  const std::string text = "\x18SOM0\r\n  \r\nhello\r\n";
+  struct Case {
+    const char* what;
+    std::vector<e2e::StoredMessage> headers;
+    std::string tail, mes;
+    int code;
+  };
+  const Case cases[] = {
+      {"whole", {Header(1)}, "", text, 0},
+      {"partial record", {Header(1)}, "x", text, 10},
+      {"number not valid", {Header(0)}, "", text, 10},
+      {"text file missing", {Header(1)}, "", "", 10},
+      {"slot missing", {Header(2)}, "", text, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteCtl(c.headers, c.tail);
+    if (c.mes.empty())
+      std::filesystem::remove(tree_.PathOf('C', "AREA\\GTMSGS\\00001.MES"));
+    else
+      tree_.WriteFile('C', "AREA\\GTMSGS\\00001.MES", c.mes);
+    EXPECT_EQ(msglist::ListArea("C:\\AREA\\"), c.code);
+  }
 }
 
 TEST_F(MsglistTest, EmptyMessageCtl) {

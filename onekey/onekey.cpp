@@ -18,7 +18,21 @@ constexpr int kCodePortError = 202;
 constexpr int kCodeUsage = 204;
 constexpr int kCodeFileNotFound = 205;
 
-void ShowUsage() {
+// Each line after a line break of its own; once the port is off, only the
+// line breaks still show.
+void SendTextFile(const std::string& name, std::string& promptLine) {
+  dos::TextReader file(name, "SendTextFile");
+  while (!file.Eof()) {
+    ComNewLine();
+    promptLine = file.ReadLine(kPromptCapacity);
+    if (ComActive()) ComSendText(promptLine);
+  }
+  file.Close();
+}
+
+}  // namespace
+
+void WriteUsage() {
   static const char* const kUsage[] = {
       "",
       " to few items on command line ",
@@ -43,20 +57,6 @@ void ShowUsage() {
   };
   for (const char* line : kUsage) dos::WriteLn(line);
 }
-
-// Each line after a line break of its own; once the port is off, only the
-// line breaks still show.
-void SendTextFile(const std::string& name, std::string& promptLine) {
-  dos::TextReader file(name, "SendTextFile");
-  while (!file.Eof()) {
-    ComNewLine();
-    promptLine = file.ReadLine(kPromptCapacity);
-    if (ComActive()) ComSendText(promptLine);
-  }
-  file.Close();
-}
-
-}  // namespace
 
 std::string BuildPromptLine(const std::vector<std::string>& words) {
   std::string line;
@@ -93,7 +93,7 @@ int Run(const std::vector<std::string>& args) {
   ComInit();
   dos::WriteLn();
   if (args.empty()) {
-    ShowUsage();
+    WriteUsage();
     return kCodeUsage;
   }
 

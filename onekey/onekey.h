@@ -16,6 +16,9 @@ Mode ModeOf(const std::string& promptLine);
 // blanks dropped.
 std::string TextFileName(const std::string& promptLine);
 
+// The usage text, shown without words and by --help.
+void WriteUsage();
+
 // The whole program; returns its exit code.
 int Run(const std::vector<std::string>& args);
 

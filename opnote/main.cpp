@@ -5,6 +5,6 @@
 #include "opnote/opnote.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return dos::GuardedMain([&] { return opnote::Run(args); });
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return dos::GuardedMain({"opnote", opnote::WriteBanner}, args, [&] { return opnote::Run(args); });
 }

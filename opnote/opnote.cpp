@@ -26,12 +26,16 @@ std::string WordsLine(const std::vector<std::string>& args) {
   return line;
 }
 
+void WriteBanner() {
+  dos::WriteLn("opnote version 0.01 beta 10/27/90");
+  dos::WriteLn("turns data on the command line into a sysop message ");
+  dos::WriteLn(" GT 1600 only !!!! ");
+}
+
 int Run(const std::vector<std::string>& args) {
   const std::string words = WordsLine(args);
   if (words.empty()) {
-    dos::WriteLn("opnote version 0.01 beta 10/27/90");
-    dos::WriteLn("turns data on the command line into a sysop message ");
-    dos::WriteLn(" GT 1600 only !!!! ");
+    WriteBanner();
     return 0;
   }
 

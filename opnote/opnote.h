@@ -11,6 +11,9 @@ namespace opnote {
 // split at blanks and tabs as DOS splits a command tail.
 std::string WordsLine(const std::vector<std::string>& args);
 
+// The banner shown without words, which is also the usage text (--help).
+void WriteBanner();
+
 // Runs the command on its command-line words; returns the exit code.
 int Run(const std::vector<std::string>& args);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the whole suite with AddressSanitizer and UBSan (warnings are
-# errors) and runs every unit and end-to-end test.
+# errors) and runs every unit and end-to-end test; then builds the Debian
+# package and checks it.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,6 +10,8 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev libdeflate-dev faket
           python3 dosbox)
 # agmap: the layout library of its map, and the browser its page is checked in.
 PACKAGES+=(libgraphviz-dev chromium)
+# The Debian package and its checks, and the example systemd units.
+PACKAGES+=(dpkg-dev file lintian mandoc systemd)
 
 missing_packages() {
   local p
@@ -35,8 +38,15 @@ install_packages() {
 }
 
 install_packages
-JOBS="$(nproc)"
-cmake -S "$ROOT" -B "$BUILD" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DCMAKE_BUILD_TYPE=Debug
+JOBS="${SUITE_JOBS:-$(nproc)}"
+cmake -S "$ROOT" -B "$BUILD" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DSUITE_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$BUILD" -j"$JOBS"
-cd "$BUILD"
-ctest --output-on-failure -j"$JOBS"
+(cd "$BUILD" && ctest --output-on-failure -j"$JOBS")
+
+# The Debian package, from a Release build without tests in its own folder.
+PACKAGE_BUILD="$ROOT/build-package"
+cmake -S "$ROOT" -B "$PACKAGE_BUILD" -DSUITE_TESTS=OFF -DSUITE_WERROR=ON -DCMAKE_BUILD_TYPE=Release
+cmake --build "$PACKAGE_BUILD" -j"$JOBS"
+rm -f "$PACKAGE_BUILD"/gtsuite_*.deb
+(cd "$PACKAGE_BUILD" && cpack -G DEB)
+bash "$ROOT/scripts/check-package.sh" "$PACKAGE_BUILD"/gtsuite_*.deb

@@ -5,6 +5,6 @@
 #include "tgate/tgate.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return dos::GuardedMain([&] { return tgate::Run(args); });
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return dos::GuardedMain({"tgate", tgate::WriteUsage}, args, [&] { return tgate::Run(args); });
 }

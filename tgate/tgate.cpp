@@ -11,6 +11,10 @@ namespace {
 constexpr std::int16_t kNoValue = 200;
 constexpr std::int16_t kYearBase = 1990;
 
+char FirstChar(const std::string& word) { return word.empty() ? '\0' : word[0]; }
+
+}  // namespace
+
 void WriteUsage() {
   dos::WriteLn(" command line parameters are: ");
   dos::WriteLn(" S - second            M - minute        H - hour ");
@@ -26,10 +30,6 @@ void WriteUsage() {
   dos::WriteLn(" syntax : tgate parameter (control number) ");
   dos::WriteLn();
 }
-
-char FirstChar(const std::string& word) { return word.empty() ? '\0' : word[0]; }
-
-}  // namespace
 
 std::int16_t ReadNumber(std::string_view text) {
   std::size_t i = 0;

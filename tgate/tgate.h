@@ -19,6 +19,9 @@ std::int16_t ReadNumber(std::string_view text);
 // only); false for any other letter.
 bool SelectValue(char letter, const dos::DateTime& now, std::int16_t& value);
 
+// The usage text, shown without arguments and by --help.
+void WriteUsage();
+
 // Runs the gate on the command-line words; returns the exit code (the low
 // 8 bits of the value printed on the exit line).
 int Run(const std::vector<std::string>& args);

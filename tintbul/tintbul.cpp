@@ -20,6 +20,8 @@ constexpr int kLastColour = 7;
 constexpr int kExitNoProcessing = 1;
 constexpr int kExitUsage = 2;
 
+}  // namespace
+
 void WriteUsage() {
   dos::WriteLn(" tintbul.exe version 0.3  10/28/90");
   dos::WriteLn(" syntax : tintbul  number color ");
@@ -30,8 +32,6 @@ void WriteUsage() {
   dos::WriteLn();
   dos::WriteLn();
 }
-
-}  // namespace
 
 std::string ColourSequence(int colour) {
   return std::string(kEscapePrefix) + std::to_string(30 + colour) + ";1m";

@@ -24,6 +24,9 @@ int ColourNumber(std::string_view parameter);
 // Writes the colour bulletin of input into output as a whole-file rewrite.
 void CopyBulletin(const std::string& input, const std::string& output, int colour);
 
+// The usage text, shown for a missing parameter and by --help.
+void WriteUsage();
+
 // The whole program; args are the parameters without the program name.
 int Run(const std::vector<std::string>& args);
 

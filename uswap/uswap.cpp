@@ -15,6 +15,20 @@ namespace {
 
 constexpr char kPlace[] = "SwapUserFiles";
 
+std::uint32_t StampOf(const std::string& path) {
+  std::uint32_t stamp = 0;
+  dos::Check(dos::GetFileStamp(path, stamp), kPlace);
+  return stamp;
+}
+
+void WriteOneLine(const std::string& path, const std::string& line) {
+  dos::FileRewrite file(path, kPlace);
+  file.WriteLine(line);
+  file.Commit();
+}
+
+}  // namespace
+
 void WriteBanner() {
   dos::WriteLn();
   dos::WriteLn(" Uswap.exe version 1.1 10/27/90 ");
@@ -30,20 +44,6 @@ void WriteBanner() {
   dos::WriteLn("       companion programs ");
   dos::WriteLn();
 }
-
-std::uint32_t StampOf(const std::string& path) {
-  std::uint32_t stamp = 0;
-  dos::Check(dos::GetFileStamp(path, stamp), kPlace);
-  return stamp;
-}
-
-void WriteOneLine(const std::string& path, const std::string& line) {
-  dos::FileRewrite file(path, kPlace);
-  file.WriteLine(line);
-  file.Commit();
-}
-
-}  // namespace
 
 std::string ConvertUserLine(std::string_view line) {
   std::string m;

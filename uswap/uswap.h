@@ -19,6 +19,9 @@ std::string ConvertUserLine(std::string_view line);
 // already carries gtuser.bbs's stamp.
 void SwapUserFiles(const std::string& gtPath);
 
+// The banner of every run, which is also its usage text (--help).
+void WriteBanner();
+
 // The whole program; parameters are ignored.
 int Run(const std::vector<std::string>& args);
 

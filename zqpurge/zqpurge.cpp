@@ -125,9 +125,13 @@ void PurgeReportFiles() {
   }
 }
 
-int Run(const std::vector<std::string>&) {
+void WriteBanner() {
   dos::WriteLn(" del old zq*.rrr/lll and ag*.rrr/lll files ver 1.2 10/27/90 ");
   dos::WriteLn(" must run in \\mailin\\filein on a \"national hub\" to do any good");
+}
+
+int Run(const std::vector<std::string>&) {
+  WriteBanner();
   PurgeReportFiles();
   return 0;
 }

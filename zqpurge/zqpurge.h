@@ -46,6 +46,9 @@ bool CheckReportFile(const std::string& name);
 // Every matching file of the current directory, pattern by pattern.
 void PurgeReportFiles();
 
+// The banner of every run, which is also its usage text (--help).
+void WriteBanner();
+
 // The whole program; parameters are ignored.
 int Run(const std::vector<std::string>& args);
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "dos/clock.h"
 #include "dos/console.h"
@@ -104,6 +106,41 @@ TEST(GuardedToolMain, ReportsOnStandardError) {
             " DOS_YEAR_SHIFT must be a whole number from -99 to 99 \n");
   EXPECT_EQ(con.output, "");
   EXPECT_EQ(&dos::TheConsole(), &con);
+}
+
+}  // namespace
+
+namespace {
+
+int usageShown = 0;
+void CountUsage() { ++usageShown; }
+
+// Only --help or --version, alone and spelt so, are answered; anything else
+// is the program's own command line.
+TEST(AnswerHelpOrVersion, OnlyTheOneArgumentAsSpelt) {
+  dos::testing::FakeConsole con;
+  const dos::ProgramInfo program{"opnote", CountUsage};
+  struct Case {
+    std::vector<std::string> args;
+    bool answered;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"--help"}, true, ""},
+      {{"--version"}, true, "opnote " SUITE_VERSION "\n"},
+      {{}, false, ""},
+      {{"-h"}, false, ""},
+      {{"--HELP"}, false, ""},
+      {{"--help", "x"}, false, ""},
+      {{"x", "--version"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    usageShown = 0;
+    con.output.clear();
+    EXPECT_EQ(dos::AnswerHelpOrVersion(program, c.args), c.answered) << c.args.size();
+    EXPECT_EQ(usageShown, c.args == std::vector<std::string>{"--help"} ? 1 : 0);
+    EXPECT_EQ(con.output, c.out);
+  }
 }
 
 }  // namespace

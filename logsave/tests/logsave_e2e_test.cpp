@@ -511,7 +511,7 @@ class LogsaveCommands : public Logsave {
     std::string fake = tree_.Root() + "/recbin";
     fs::create_directories(fake);
     for (const char* tool : {"pkzip", "pkunzip", "doscmd"})
-      fs::copy_file(e2e::BinDir() + "/logsave_recorder", fake + "/" + tool);
+      fs::copy_file(LOGSAVE_RECORDER, fake + "/" + tool);
     env_["PATH"] = fake;
     env_["COMSPEC"] = fake + "/doscmd";
     env_["RECORD_FILE"] = record_ = tree_.Root() + "/children.txt";

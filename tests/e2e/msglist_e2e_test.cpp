@@ -84,7 +84,7 @@ TEST(MsglistE2e, SurvivesGarbageInTheArea) {
     e2e::RunOptions o;
     o.args = {"C:\\GT\\MSGS\\"};
     auto r = e2e::Run(tree, "msglist", o);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 10) << r.out << r.err;
     EXPECT_EQ(r.err, "");
   }
 }
