@@ -1,4 +1,5 @@
 #include "agmap/agmap.h"
+#include "agmap/version.h"
 
 #include <cstdio>
 #include <set>
@@ -6,7 +7,6 @@
 #include "agmap/netmap.h"
 #include "agmap/nodelist.h"
 #include "agmap/page.h"
-#include "agmap/version.h"
 #include "dos/clock.h"
 #include "dos/console.h"
 #include "dos/dirsearch.h"
@@ -32,9 +32,6 @@ const char* const kUsage[] = {
     " errorlevel 0 page written, 1 no whole report data file or a wrong command line ",
 };
 
-void Usage() {
-  for (const char* line : kUsage) dos::WriteLn(line);
-}
 
 // A line on standard error, after what the console already holds.
 void Complain(const std::string& text) {
@@ -128,17 +125,14 @@ void ReadReportFiles(const std::vector<std::string>& patterns, HubModel& model) 
   }
 }
 
+void WriteUsage() {
+  for (const char* line : kUsage) dos::WriteLn(line);
+}
+
 int Run(const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
-    if (args[0] == "--help")
-      Usage();
-    else
-      dos::WriteLn(std::string(kProgramName) + " " + kVersion);
-    return 0;
-  }
   const std::optional<Options> options = ParseOptions(args);
   if (!options) {
-    Usage();
+    WriteUsage();
     return 1;
   }
   std::vector<std::string> patterns = options->patterns;

@@ -31,6 +31,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args);
 // files are counted and named on standard error, each file read once.
 void ReadReportFiles(const std::vector<std::string>& patterns, HubModel& model);
 
+// The usage text, shown for a wrong command line and by --help.
+void WriteUsage();
+
 // The whole program. Exit codes: 0 page written; 1 no whole report data
 // file found, or a command line agmap does not take; run-time errors as
 // everywhere.

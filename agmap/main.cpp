@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return dos::GuardedMain([&] { return agmap::Run(args); });
+  return dos::GuardedMain({"agmap", agmap::WriteUsage}, args, [&] { return agmap::Run(args); });
 }

@@ -18,11 +18,13 @@
 namespace gtcheck {
 namespace {
 
-constexpr const char* kVersion = "gtcheck 1.0.0";
+constexpr const char* kTitle = "gtcheck: the board as the suite's programs see it";
 constexpr std::uint64_t kMessageRecordSize = 128;
 
-void Usage() {
-  dos::WriteLn(std::string(kVersion) + ": the board as the suite's programs see it");
+}  // namespace
+
+void WriteUsage() {
+  dos::WriteLn(kTitle);
   dos::WriteLn("usage: gtcheck [--help | --version]");
   dos::WriteLn("  prints the drive map, the current drive and directory, GTPATH and gt.cnf");
   dos::WriteLn("  with the folder of every item, the message areas, COMSPEC and the");
@@ -30,6 +32,8 @@ void Usage() {
   dos::WriteLn("exit codes: 0 everything a nightly run needs is there, 1 something is");
   dos::WriteLn("  missing (each listed at the end), 2 an argument it does not take");
 }
+
+namespace {
 
 // Keeps the host loader's own lines, to show them under the report.
 class CaptureConsole : public dos::Console {
@@ -274,15 +278,11 @@ void Clock(Report& r) {
 }  // namespace
 
 int Run(const std::vector<std::string>& args) {
-  if (args.size() == 1 && args[0] == "--version") {
-    dos::WriteLn(kVersion);
-    return 0;
-  }
   if (!args.empty()) {
-    Usage();
-    return args.size() == 1 && args[0] == "--help" ? 0 : 2;
+    WriteUsage();
+    return 2;
   }
-  dos::WriteLn(std::string(kVersion) + ": the board as the suite's programs see it");
+  dos::WriteLn(kTitle);
   Report r;
   DriveMap(r);
   CurrentDirectory(r);

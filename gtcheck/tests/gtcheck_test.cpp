@@ -92,18 +92,12 @@ TEST_F(GtcheckRun, TheLoadersOwnLinesAreShown) {
   EXPECT_TRUE(Has(out, "  the host configuration does not load (exit code 2)")) << out;
 }
 
-TEST_F(GtcheckRun, HelpAndVersionDoNothingElse) {
-  EXPECT_EQ(gtcheck::Run({"--version"}), 0);
-  EXPECT_EQ(console_.output, "gtcheck 1.0.0\n");
-  console_.output.clear();
-  EXPECT_EQ(gtcheck::Run({"--help"}), 0);
-  EXPECT_EQ(console_.output.rfind("gtcheck 1.0.0: the board as the suite's programs see it\n"
+TEST_F(GtcheckRun, AnyArgumentGivesTheUsageAndTwo) {
+  EXPECT_EQ(gtcheck::Run({"--help", "x"}), 2);
+  EXPECT_EQ(console_.output.rfind("gtcheck: the board as the suite's programs see it\n"
                                   "usage: gtcheck [--help | --version]\n",
                                   0),
             0u);
-  console_.output.clear();
-  EXPECT_EQ(gtcheck::Run({"--help", "x"}), 2);
-  EXPECT_EQ(console_.output.rfind("gtcheck 1.0.0", 0), 0u);
 }
 
 }  // namespace
