@@ -49,6 +49,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/gtsuite")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+get_property(SUITE_PRIVATE_LIBRARY_DIRS GLOBAL PROPERTY SUITE_PRIVATE_LIBRARY_DIRS)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${SUITE_PRIVATE_LIBRARY_DIRS})
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "faketime, dosbox")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -57,6 +59,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Debian wants a copyright file and a compressed changelog in the docs (the
 # changelog of a package without a Debian revision is changelog.gz).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARGET agmap)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME gtsuite)
+endif()
 set(SUITE_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${SUITE_CHANGELOG}
   COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${SUITE_CHANGELOG}
