@@ -58,7 +58,7 @@ class RoutingParser {
         HandleAccept(line);
       }
     }
-    while (level_ > 0) files_[--level_].reset();
+    while (level_ > 0) CloseTop();
   }
 
   std::int16_t count() const { return count_; }
@@ -88,16 +88,31 @@ class RoutingParser {
       dos::TextReader& top = *files_[level_ - 1];
       rawLine_ = top.ReadLine(kRoutingLineCapacity);
       std::string line = SqueezeRoutingLine(rawLine_);
+      const bool include = line.size() > 2 && line[0] == '$';
       if (top.Eof()) {
-        files_[--level_].reset();
-        if (level_ == 0) return {};
+        // An include file ended by an include stays on the stack until that
+        // include ends, so that it counts against the depth: a file that
+        // includes itself on its last line stops as too deep, not loop.
+        if (include && level_ > 1) {
+          exhausted_[level_ - 1] = true;
+        } else {
+          CloseTop();
+          while (level_ > 0 && exhausted_[level_ - 1]) CloseTop();
+          if (level_ == 0) return {};
+        }
       }
-      if (line.size() > 2 && line[0] == '$') {
+      if (include) {
         Open(std::string_view(line).substr(1));
         continue;
       }
       return line;
     }
+  }
+
+  void CloseTop() {
+    --level_;
+    files_[level_].reset();
+    exhausted_[level_] = false;
   }
 
   void HandleAccept(const std::string& line) {
@@ -170,6 +185,7 @@ class RoutingParser {
 
   LinkRun& run_;
   std::array<std::unique_ptr<dos::TextReader>, kRoutingDepth> files_;
+  std::array<bool, kRoutingDepth> exhausted_{};
   int level_ = 0;
   std::string rawLine_;
   std::int16_t count_ = 0;
