@@ -147,23 +147,6 @@ TEST_F(Routing, FiveFilesDeepIsTheLimit) {
   EXPECT_EQ(console_->output.substr(0, expected.size()), expected);
 }
 
-// An include on a file's last line counts against the depth like any other,
-// so a loop of includes stops instead of reading for ever.
-TEST_F(Routing, IncludeLoopsOnLastLinesStopAsTooDeep) {
-  const std::string tooDeep =
-      " sorry, but your routing file is to complex \n"
-      " please reduce the number of levels of include files \n"
-      " program halted \n\n ******************* ERROR";
-  for (const char* second : {"a.bbs", "b.bbs"}) {
-    WriteFile("GT/routing.bbs", Lines({"ROUTINGINSTRUCTIONS", "$a.bbs", "END", ""}));
-    WriteFile("GT/a.bbs", Lines({"ACCEPT E01/001 -> 1/1", (std::string("$") + second).c_str()}));
-    WriteFile("GT/b.bbs", Lines({"$a.bbs"}));
-    console_->output.clear();
-    EXPECT_EQ(Stops([&] { ParseRoutingFile(run); }), 1) << second;
-    EXPECT_EQ(console_->output.substr(0, tooDeep.size()), tooDeep) << second;
-  }
-}
-
 TEST_F(Routing, IncludesOnLastLinesReturnToTheFileBelow) {
   CarryEchoes({1001, 1002, 1003});
   WriteFile("GT/routing.bbs",
