@@ -7,12 +7,13 @@
 #   scripts/fuzz.sh [SECONDS|-runs=N] [TARGET...]
 #
 # SECONDS (default 60) bounds each target's run; -runs=N runs N inputs each.
-# FUZZ_JOBS (default 6) targets run at once. FUZZ_KEEP=1 keeps the working
+# FUZZ_JOBS (default 6) targets run at once; FUZZ_BUILD_DIR (default build-fuzz)
+# is the build tree. FUZZ_KEEP=1 keeps the working
 # folder (grown corpora, findings, logs) and prints where it is.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$ROOT/build-fuzz"
+BUILD="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 JOBS="${FUZZ_JOBS:-6}"
 
 LIMIT=(-max_total_time=60)

@@ -6,6 +6,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev faketime libfaketime unzip zip nomarch time)
+# The fuzz targets: clang and its fuzzer and sanitizer runtimes.
+PACKAGES+=(clang libclang-rt-14-dev)
 
 missing_packages() {
   local p
@@ -32,8 +34,11 @@ install_packages() {
 }
 
 install_packages
-JOBS="$(nproc)"
+JOBS="${SUITE_JOBS:-$(nproc)}"
 cmake -S "$ROOT" -B "$BUILD" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$BUILD" -j"$JOBS"
 cd "$BUILD"
 ctest --output-on-failure -j"$JOBS"
+
+# Every fuzz target for a short bounded time on its seed corpus, all at once.
+FUZZ_JOBS=64 FUZZ_BUILD_JOBS="$JOBS" bash "$ROOT/scripts/fuzz.sh" "${SUITE_FUZZ_SECONDS:-20}"
