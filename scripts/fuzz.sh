@@ -63,7 +63,7 @@ run_target() {
   local dict=()
   if [[ -f "$ROOT/fuzz/$t.dict" ]]; then dict=(-dict="$ROOT/fuzz/$t.dict"); fi
   local rc=0
-  (cd "$dir" && TMPDIR="$SCRATCH/$t" ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  (cd "$dir" && TMPDIR="$SCRATCH/$t" ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32:malloc_context_size=8 \
      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      "$BUILD/fuzz/${t}_fuzz" "${LIMIT[@]}" "${dict[@]}" -timeout=10 -rss_limit_mb=2560 \
        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/findings/" \
