@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ctl.append(r.begin(), r.end());
   }
   board.Write('C', "mailout/gconsol.ctl", ctl);
-  board.Write('C', "GT/nodelist.bbs", "012/001 Net 12 Host             Riverside         555-0120   Jordan Vale       \r\n");
+  board.Write(
+      'C', "GT/nodelist.bbs",
+      "012/001 Net 12 Host             Riverside         555-0120   Jordan Vale       \r\n");
   board.Write('C', "GT/echolist.bbs", "E01/001A Sysop Chatter                \r\n");
   dos::testing::FakeConsole console(std::string(reinterpret_cast<const char*>(data), size));
   dos::testing::FakeClock clock;

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int colour = in.empty() ? 1 : tintbul::ColourNumber(in.substr(0, 1));
   board.Write('C', "GT/bullet1.bbs", in.empty() ? in : in.substr(1));
   dos::testing::FakeConsole console;
-  fuzz::Guarded([colour] { tintbul::CopyBulletin("C:\\GT\\bullet1.bbs", "C:\\GT\\bullet1.cbs", colour); });
+  fuzz::Guarded(
+      [colour] { tintbul::CopyBulletin("C:\\GT\\bullet1.bbs", "C:\\GT\\bullet1.cbs", colour); });
   return 0;
 }

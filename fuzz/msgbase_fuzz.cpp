@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (records > 0) {
     board.Write('C', "GT/MSGS/" + TextFileOf(ctl, 0), parts[1]);
     if (records > 1)
-      board.Write('C', "GT/MSGS/" + TextFileOf(ctl, (records - 1) * host::msghdr::kSize),
-                  parts[2]);
+      board.Write('C', "GT/MSGS/" + TextFileOf(ctl, (records - 1) * host::msghdr::kSize), parts[2]);
   }
   dos::testing::FakeConsole console;
   fuzz::Guarded([] { msglist::ListArea("C:\\GT\\MSGS\\"); });

@@ -13,8 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Board& board = fuzz::Board::Get();
   board.Reset();
-  board.Write('C', "GT/linkstdb.bin",
-              std::string_view(reinterpret_cast<const char*>(data), size));
+  board.Write('C', "GT/linkstdb.bin", std::string_view(reinterpret_cast<const char*>(data), size));
   board.Write('C', "mailin/F8384123.E01", "bag");
   host::Host().gtPath = "C:\\GT\\";
   dos::testing::FakeConsole console;
