@@ -1,8 +1,14 @@
-// gtnet.log scanned against a state: the first line of the input is the
+// gtnet.log scanned against a state: the first part of the input is the
 // remembered log identity, the second the remembered resume line, the
 // third the count of boards already in the node table; the log follows.
+// A second scan of the same log must find where the first one stopped: it
+// never reports the log as corrupted. (It may count again: a log holding
+// the remembered line twice is read on from its first copy. After a
+// corrupted log the first scan reads from the log's first line, and a line
+// counted there is not looked for again; that road is not checked.)
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "dos/testing/fakes.h"
@@ -36,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.state.nodeDays(i) = static_cast<std::uint8_t>(i);
   }
   run.state.nodeCount = static_cast<std::int16_t>(loaded);
+  bool scanned = false;
+  fuzz::Guarded([&] {
+    linkstat::ScanNetworkLog(run);
+    scanned = true;
+  });
+  if (!scanned || console.output.find(" gtnet.log has been corrupted ") != std::string::npos)
+    return 0;
+  console.output.clear();
   fuzz::Guarded([] { linkstat::ScanNetworkLog(run); });
+  if (console.output.find(" gtnet.log has been corrupted ") != std::string::npos) std::abort();
   return 0;
 }
