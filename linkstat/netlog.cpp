@@ -148,7 +148,9 @@ void ScanNetworkLog(LinkRun& run) {
       s.logIdentity = storedIdentity;
     }
   } else {
+    // A line of another log is never found in this one.
     s.logIdentity = storedIdentity;
+    s.logResumeLine.clear();
   }
 
   ConnectCounter counter(run);

@@ -64,7 +64,7 @@ class RoutingParser {
         HandleAccept(line);
       }
     }
-    while (level_ > 0) files_[--level_].reset();
+    while (level_ > 0) CloseTop();
   }
 
   std::int16_t count() const { return count_; }
@@ -95,19 +95,34 @@ class RoutingParser {
       dos::TextReader& top = *files_[level_ - 1];
       rawLine_.assign(top.NextLine(kRoutingLineCapacity));
       SqueezeInto(rawLine_, squeezed_);
+      const bool include = squeezed_.size() > 2 && squeezed_[0] == '$';
       if (top.Eof()) {
-        files_[--level_].reset();
-        if (level_ == 0) {
-          squeezed_.clear();
-          return squeezed_;
+        // An include file ended by an include stays on the stack until that
+        // include ends, so that it counts against the depth: a file that
+        // includes itself on its last line stops as too deep, not loop.
+        if (include && level_ > 1) {
+          exhausted_[level_ - 1] = true;
+        } else {
+          CloseTop();
+          while (level_ > 0 && exhausted_[level_ - 1]) CloseTop();
+          if (level_ == 0) {
+            squeezed_.clear();
+            return squeezed_;
+          }
         }
       }
-      if (squeezed_.size() > 2 && squeezed_[0] == '$') {
+      if (include) {
         Open(std::string_view(squeezed_).substr(1));
         continue;
       }
       return squeezed_;
     }
+  }
+
+  void CloseTop() {
+    --level_;
+    files_[level_].reset();
+    exhausted_[level_] = false;
   }
 
   void HandleAccept(const std::string& line) {
@@ -180,6 +195,7 @@ class RoutingParser {
 
   LinkRun& run_;
   std::array<std::unique_ptr<dos::TextReader>, kRoutingDepth> files_;
+  std::array<bool, kRoutingDepth> exhausted_{};
   int level_ = 0;
   std::string rawLine_, squeezed_;
   std::int16_t count_ = 0;

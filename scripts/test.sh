@@ -12,6 +12,8 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev libdeflate-dev faket
 PACKAGES+=(libgraphviz-dev chromium)
 # The Debian package and its checks, and the example systemd units.
 PACKAGES+=(dpkg-dev file lintian mandoc systemd)
+# The fuzz targets: clang and its fuzzer and sanitizer runtimes.
+PACKAGES+=(clang libclang-rt-14-dev)
 
 missing_packages() {
   local p
@@ -50,3 +52,6 @@ cmake --build "$PACKAGE_BUILD" -j"$JOBS"
 rm -f "$PACKAGE_BUILD"/gtsuite_*.deb
 (cd "$PACKAGE_BUILD" && cpack -G DEB)
 bash "$ROOT/scripts/check-package.sh" "$PACKAGE_BUILD"/gtsuite_*.deb
+
+# Every fuzz target for a short bounded time on its seed corpus, all at once.
+FUZZ_JOBS=64 FUZZ_BUILD_JOBS="$JOBS" bash "$ROOT/scripts/fuzz.sh" "${SUITE_FUZZ_SECONDS:-20}"

@@ -441,7 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
                    H(2)},
         ResumeCase{"EmptyLogNothingRemembered", "", "", "", false, {}, "", ""},
         ResumeCase{"EmptyLogAfterAnEmptyIdentity", "", H(1), "", true, {}, "", ""},
-        ResumeCase{"SingleLineLog", "old", H(1), "only\r\n", false, {}, "", H(1)},
+        // A new log (its identity empty) forgets the old log's line.
+        ResumeCase{"SingleLineLog", "old", H(1), "only\r\n", false, {}, "", ""},
         ResumeCase{"ControlZEndsTheLog",
                    "id",
                    "",

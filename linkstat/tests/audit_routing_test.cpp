@@ -189,15 +189,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1001, N}, {1002, N}},
                   {1001, 2002},
                   2},
-        ParseCase{"AnIncludeOnTheLastLineOfTheFifthFileOpensAfterItCloses",
-                  [] {
-                    auto files = FiveDeep({kStart, "$l1.bbs", "END"}, {"x", "$l5.bbs"});
-                    files.push_back({"GT/l5.bbs", L({"ACCEPT E01/001->1/1", "x"})});
-                    return files;
-                  }(),
-                  {{1001, N}},
-                  {1001},
-                  1},
         ParseCase{"FiveDeepAgainAfterReturning",
                   [] {
                     auto files = FiveDeep({kStart, "$l1.bbs", "$l1.bbs", "END"},
@@ -364,6 +355,28 @@ INSTANTIATE_TEST_SUITE_P(
                  " to many include levels in routing file "},
         StopCase{"AFileIncludingItself",
                  {{kMain, L({kStart, "$routing.bbs", "END"})}},
+                 " sorry, but your routing file is to complex \n"
+                 " please reduce the number of levels of include files \n program halted \n",
+                 " to many include levels in routing file "},
+        // A file ended by an include stays open until that include ends.
+        StopCase{"AnIncludeOnTheLastLineOfTheFifthFileIsASixth",
+                 [] {
+                   auto files = FiveDeep({kStart, "$l1.bbs", "END"}, {"x", "$l5.bbs"});
+                   files.push_back({"GT/l5.bbs", L({"ACCEPT E01/001->1/1", "x"})});
+                   return files;
+                 }(),
+                 " sorry, but your routing file is to complex \n"
+                 " please reduce the number of levels of include files \n program halted \n",
+                 " to many include levels in routing file "},
+        StopCase{"AnIncludeIncludingItselfOnItsLastLine",
+                 {{kMain, L({kStart, "$a.bbs", "END"})}, {"GT/a.bbs", L({"x", "$a.bbs"})}},
+                 " sorry, but your routing file is to complex \n"
+                 " please reduce the number of levels of include files \n program halted \n",
+                 " to many include levels in routing file "},
+        StopCase{"TwoIncludesIncludingEachOtherOnTheirLastLines",
+                 {{kMain, L({kStart, "$a.bbs", "END"})},
+                  {"GT/a.bbs", L({"$b.bbs"})},
+                  {"GT/b.bbs", L({"ACCEPT E01/002->2/2", "$a.bbs"})}},
                  " sorry, but your routing file is to complex \n"
                  " please reduce the number of levels of include files \n program halted \n",
                  " to many include levels in routing file "}),

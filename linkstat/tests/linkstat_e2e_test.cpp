@@ -285,3 +285,30 @@ TEST_F(Linkstat, DamagedDataFileStopsWithARangeError) {
 }
 
 }  // namespace
+
+namespace {
+
+// An include on a file's last line that includes that file again stops the
+// daily run as too deep rather than holding up the mail batch file.
+TEST_F(Linkstat, RoutingIncludeLoopStopsTheDailyRun) {
+  Bag('C', "F8384123.E01");
+  EXPECT_EQ(Run({"i"}).exitCode, 0);
+  tree.WriteFile('C', "GT\\gtnet.log", "log\r\nid\r\n");
+  tree.WriteFile('C', "GT\\routing.bbs", "ROUTING INSTRUCTIONS\r\n$loop.bbs\r\nEND\r\n");
+  tree.WriteFile('C', "GT\\loop.bbs", "$loop.bbs\r\n");
+  e2e::RunOptions o;
+  o.args = {"R"};
+  o.fakeTime = kWednesday;
+  o.timeoutSeconds = 30;
+  const auto r = e2e::Run(tree, "linkstat", o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find(" sorry, but your routing file is to complex \n"
+                       " please reduce the number of levels of include files \n"
+                       " program halted \n" +
+                       kFatalBox),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(State(), FreshState());
+}
+
+}  // namespace

@@ -123,6 +123,20 @@ TEST_F(NetLog, ANewLogIsReadFromItsThirdLine) {
   EXPECT_EQ(run.state.logIdentity, "new id");
 }
 
+TEST_F(NetLog, ANewLogThatCountsNothingIsNotTakenForACorruptedOne) {
+  WriteLog({"log", "id", Host("12/15", "001", "001")});
+  Scan();
+  // The first run on the new log finds no line of the week: the old log's
+  // resume line must not stay with the new identity.
+  WriteLog({"log", "new id", Host("11/15", "002", "002")});
+  EXPECT_EQ(Scan(), " found 0 connects to other net/nodes \n");
+  EXPECT_EQ(run.state.logIdentity, "new id");
+  EXPECT_EQ(run.state.logResumeLine, "");
+  AppendLog({Host("12/16", "003", "003")});
+  EXPECT_EQ(Scan(), " found 1 connects to other net/nodes \n");
+  EXPECT_EQ(run.state.logResumeLine, Host("12/16", "003", "003"));
+}
+
 TEST_F(NetLog, AMissingResumeLineRescansTheWholeLog) {
   WriteLog({"log", "id", Host("12/15", "001", "001")});
   Scan();

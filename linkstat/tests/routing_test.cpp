@@ -147,6 +147,20 @@ TEST_F(Routing, FiveFilesDeepIsTheLimit) {
   EXPECT_EQ(console_->output.substr(0, expected.size()), expected);
 }
 
+TEST_F(Routing, IncludesOnLastLinesReturnToTheFileBelow) {
+  CarryEchoes({1001, 1002, 1003});
+  WriteFile("GT/routing.bbs",
+            Lines({"ROUTINGINSTRUCTIONS", "$l1.bbs", "ACCEPT E01/003 -> 3/3", "END"}));
+  WriteFile("GT/l1.bbs", Lines({"ACCEPT E01/001 -> 1/1", "$l2.bbs"}));
+  WriteFile("GT/l2.bbs", Lines({"$l3.bbs"}));
+  WriteFile("GT/l3.bbs", Lines({"ACCEPT E01/002 -> 2/2"}));
+  ParseRoutingFile(run);
+  EXPECT_EQ(SourceOf(1), 1001);
+  EXPECT_EQ(SourceOf(2), 2002);
+  EXPECT_EQ(SourceOf(3), 3003);
+  EXPECT_EQ(console_->output, " found 3 echos in the routing file \n");
+}
+
 TEST_F(Routing, MissingFilesStop) {
   EXPECT_EQ(Stops([&] { ParseRoutingFile(run); }), 1);
   EXPECT_EQ(

@@ -1,0 +1,54 @@
+// What every fuzz target shares: the input split into files, a scratch
+// board on real drives reused for every input, and the run-time stops taken
+// as the normal end of a damaged input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+// Parts of one input: a file each, or a file and the console answers.
+inline constexpr std::string_view kSeparator = "\n--8<--\n";
+
+// The input cut at each separator into at most n parts; the last part keeps
+// any further separators, missing parts are empty.
+std::vector<std::string> SplitInput(const std::uint8_t* data, std::size_t size, std::size_t n);
+
+// Command-line words: the input split at blanks, tabs and line ends, at most
+// 40 words.
+std::vector<std::string> SplitWords(std::string_view text);
+
+// The scratch board of this process: drives C: and D: in one folder under
+// TMPDIR, made on first use and removed at exit. GTPATH is C:\GT, PATH names
+// an empty folder and COMSPEC is unset, so no child program can start.
+class Board {
+ public:
+  static Board& Get();
+  // Empties both drives, makes C:\GT and C:\mailin, and starts the layer
+  // and the host library afresh: working directory at C:\, drives re-read,
+  // HostConfig and any open message text reset. Targets that use the
+  // consolidation table start it themselves (it is large to fill).
+  void Reset();
+  std::string Path(char drive, std::string_view rel = {}) const;
+  void Write(char drive, std::string_view rel, std::string_view bytes) const;
+  void MakeDir(char drive, std::string_view rel) const;
+
+ private:
+  Board();
+  std::string root_;
+};
+
+// The sample board's host files on C:\GT\ (gt.cnf, sysop.bbs,
+// schedule.bbs, gtmdir.bbs), with a sysop and a net mail area of one
+// message each.
+void WriteStandardHost(const Board& board);
+
+// Runs body; a run-time error or halt of the layer is a normal outcome.
+void Guarded(const std::function<void()>& body);
+
+}  // namespace fuzz

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ (clang, build-fuzz/) and runs them in
+# parallel, each on a fresh copy of its seed corpus, so the repository's
+# corpus stays as it is. Prints per target: executions, coverage, crashes,
+# leaks, timeouts; exits non-zero on any finding.
+#
+#   scripts/fuzz.sh [SECONDS|-runs=N] [TARGET...]
+#
+# SECONDS (default 60) bounds each target's run; -runs=N runs N inputs each.
+# FUZZ_JOBS (default 6) targets run at once; FUZZ_BUILD_DIR (default build-fuzz)
+# is the build tree. FUZZ_KEEP=1 keeps the working
+# folder (grown corpora, findings, logs) and prints where it is.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+JOBS="${FUZZ_JOBS:-6}"
+
+LIMIT=(-max_total_time=60)
+if [[ $# -gt 0 ]]; then
+  case "$1" in
+    -runs=[0-9]*) LIMIT=("$1"); shift ;;
+    [0-9]*) LIMIT=(-max_total_time="$1"); shift ;;
+  esac
+fi
+
+CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DSUITE_FUZZ=ON -DSUITE_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j"${FUZZ_BUILD_JOBS:-6}" >/dev/null
+
+TARGETS=("$@")
+if [[ ${#TARGETS[@]} -eq 0 ]]; then
+  for f in "$BUILD"/fuzz/*_fuzz; do
+    TARGETS+=("$(basename "$f" _fuzz)")
+  done
+fi
+for t in "${TARGETS[@]}"; do
+  if [[ ! -x "$BUILD/fuzz/${t}_fuzz" ]]; then
+    echo "fuzz.sh: no target named $t" >&2
+    exit 2
+  fi
+done
+
+WORK="$(mktemp -d "$BUILD/run.XXXXXX")"
+# The targets' scratch boards go to memory when it can hold them.
+SCRATCH="$WORK/scratch"
+if [[ -d /dev/shm && -w /dev/shm ]]; then SCRATCH="$(mktemp -d /dev/shm/suitefuzz-run.XXXXXX)"; fi
+mkdir -p "$SCRATCH"
+cleanup() {
+  rm -rf "$SCRATCH"
+  if [[ "${FUZZ_KEEP:-0}" == 1 ]]; then
+    echo "fuzz.sh: working folder kept in $WORK"
+  else
+    rm -rf "$WORK"
+  fi
+}
+trap cleanup EXIT
+
+run_target() {
+  local t="$1" dir="$WORK/$1"
+  mkdir -p "$dir/corpus" "$dir/findings" "$SCRATCH/$t"
+  if [[ -d "$ROOT/fuzz/corpus/$t" ]]; then cp -R "$ROOT/fuzz/corpus/$t/." "$dir/corpus/"; fi
+  local dict=()
+  if [[ -f "$ROOT/fuzz/$t.dict" ]]; then dict=(-dict="$ROOT/fuzz/$t.dict"); fi
+  local rc=0
+  (cd "$dir" && TMPDIR="$SCRATCH/$t" ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32:malloc_context_size=8 \
+     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+     "$BUILD/fuzz/${t}_fuzz" "${LIMIT[@]}" "${dict[@]}" -timeout=10 -rss_limit_mb=2560 \
+       -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/findings/" \
+       "$dir/corpus" >"$dir/log" 2>&1) || rc=$?
+  echo "$rc" >"$dir/rc"
+}
+
+running=0
+for t in "${TARGETS[@]}"; do
+  run_target "$t" &
+  running=$((running + 1))
+  if [[ $running -ge $JOBS ]]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+count_files() { find "$1" -maxdepth 1 -name "$2" | wc -l; }
+
+status=0
+printf '%-16s %12s %7s %7s %8s %6s %9s  %s\n' target executions cov ft crashes leaks timeouts result
+for t in "${TARGETS[@]}"; do
+  dir="$WORK/$t"
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)"
+  last="$(grep -E '^#[0-9]+.*cov: ' "$dir/log" | tail -n 1 || true)"
+  cov="$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$last")"
+  ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")"
+  crashes=$(( $(count_files "$dir/findings" 'crash-*') + $(count_files "$dir/findings" 'oom-*') ))
+  leaks="$(count_files "$dir/findings" 'leak-*')"
+  timeouts="$(count_files "$dir/findings" 'timeout-*')"
+  rc="$(cat "$dir/rc")"
+  result=ok
+  if [[ "$rc" != 0 || $crashes -gt 0 || $leaks -gt 0 || $timeouts -gt 0 ]]; then
+    result="FOUND (exit $rc)"
+    status=1
+  fi
+  printf '%-16s %12s %7s %7s %8s %6s %9s  %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" \
+    "$crashes" "$leaks" "$timeouts" "$result"
+done
+
+if [[ $status -ne 0 ]]; then
+  FUZZ_KEEP=1
+  for t in "${TARGETS[@]}"; do
+    dir="$WORK/$t"
+    if [[ "$(cat "$dir/rc")" != 0 ]] || [[ -n "$(ls -A "$dir/findings")" ]]; then
+      echo
+      echo "== $t: $(ls "$dir/findings" | tr '\n' ' ')"
+      grep -E -A25 '^==[0-9]+==ERROR|runtime error|^SUMMARY|ALARM|deadly signal' "$dir/log" | head -n 60 || true
+    fi
+  done
+fi
+exit $status
