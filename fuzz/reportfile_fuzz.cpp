@@ -1,5 +1,6 @@
-// A report data file (AG*.rrr / AG*.lll) as agview decodes and shows it and
-// as zqpurge checks it on a collecting hub.
+// A report data file (AG*.rrr / AG*.lll) as the shared reader decodes it
+// for agview and agmap, as agview shows it, and as zqpurge checks it on a
+// collecting hub.
 #include <cstddef>
 #include <cstdint>
 #include <string>
