@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -231,7 +232,14 @@ void FileRewrite::WriteLine(std::string_view text) {
 
 void FileRewrite::Commit() {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  bool ok = std::fflush(file_) == 0;
+  if (stamped_) {
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = UnixTimeFromStamp(stamp_);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ok = ok && futimens(fileno(file_), times) == 0;
+  }
+  ok = ok && fsync(fileno(file_)) == 0;
   struct stat st {};
   mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
   ok = fchmod(fileno(file_), mode) == 0 && ok;
@@ -257,6 +265,7 @@ AppendFile::AppendFile(std::string_view dosPath, const char* place) : place_(pla
   CutAtTrailingCtrlZ(path, place);
   file_ = std::fopen(path.c_str(), "ab");
   if (file_ == nullptr) ErrnoError(place);
+  std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 AppendFile::~AppendFile() {
@@ -270,6 +279,22 @@ void AppendFile::Write(const void* data, std::size_t size) {
 void AppendFile::WriteLine(std::string_view text) {
   Write(text);
   Write("\r\n", 2);
+}
+
+std::uint64_t AppendFile::Size() {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  struct stat st {};
+  if (fstat(fileno(file_), &st) != 0) ErrnoError(place_);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool AppendFile::CutBack(std::uint64_t size) noexcept {
+  return file_ != nullptr && ftruncate(fileno(file_), static_cast<off_t>(size)) == 0;
+}
+
+void AppendFile::Sync() {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) RuntimeError(kWriteFailure, place_);
 }
 
 void AppendFile::Close() {
@@ -316,6 +341,18 @@ void RecordFile::WriteAt(std::uint64_t offset, const void* data, std::size_t siz
   if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) RuntimeError(kWriteFailure, place_);
   if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
     RuntimeError(kWriteFailure, place_);
+}
+
+bool RecordFile::CutBack(std::uint64_t size) noexcept {
+  if (file_ == nullptr) return false;
+  // Bytes a failed write left in the buffer would come back at the close.
+  __fpurge(file_);
+  return ftruncate(fileno(file_), static_cast<off_t>(size)) == 0 && fsync(fileno(file_)) == 0;
+}
+
+void RecordFile::Sync() {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) RuntimeError(kWriteFailure, place_);
 }
 
 void RecordFile::Close() {
