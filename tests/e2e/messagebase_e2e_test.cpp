@@ -2,16 +2,12 @@
 // and a disk that fills while a text is written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -19,25 +15,6 @@
 namespace {
 
 const char kArea[] = "GT\\MSGS";
-
-// Runs every program of the list at the same moment, one thread each.
-std::vector<e2e::RunResult> RunTogether(
-    e2e::BoardTree& tree, const std::vector<std::pair<std::string, e2e::RunOptions>>& runs) {
-  // The harness sets and restores SIGPIPE around each run; with all runs at
-  // once, a restore must not put back the default under another run.
-  ::signal(SIGPIPE, SIG_IGN);
-  std::vector<e2e::RunResult> results(runs.size());
-  std::vector<std::thread> threads;
-  std::atomic<bool> go{false};
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    threads.emplace_back([&, i] {
-      while (!go) std::this_thread::yield();
-      results[i] = e2e::Run(tree, runs[i].first, runs[i].second);
-    });
-  go = true;
-  for (auto& t : threads) t.join();
-  return results;
-}
 
 class MessageBase : public ::testing::Test {
  protected:
@@ -62,7 +39,7 @@ TEST_F(MessageBase, ManyWritersAtOnceEachGetTheirOwnNumberAndText) {
       runs.emplace_back("opnote", o);
     }
   }
-  const std::vector<e2e::RunResult> results = RunTogether(tree_, runs);
+  const std::vector<e2e::RunResult> results = e2e::RunTogether(tree_, runs);
   for (std::size_t i = 0; i < results.size(); ++i)
     EXPECT_EQ(results[i].exitCode, 0) << runs[i].first << " " << i << ": " << results[i].out;
 
