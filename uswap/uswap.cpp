@@ -71,11 +71,13 @@ std::string ConvertUserLine(std::string_view line) {
 void SwapUserFiles(const std::string& gtPath) {
   const std::string userFile = gtPath + "gtuser.bbs";
   const std::string keptFile = gtPath + "ngtuser.bbs";
-  dos::RemoveStaleTemporaries(userFile);
-  dos::RemoveStaleTemporaries(keptFile);
   // Another uswap, or a host that maps DOS file sharing onto locks, waits
   // until both files are written.
   dos::FileLock lock(userFile, kPlace);
+  // Under the lock: a rewrite under way gives its temporary the host's old
+  // stamp just before the rename, and must not be taken for a stale one.
+  dos::RemoveStaleTemporaries(userFile);
+  dos::RemoveStaleTemporaries(keptFile);
   // The reader holds a large buffer; keep it off the stack.
   auto in = std::make_unique<dos::TextReader>(userFile, kPlace);
   const std::uint32_t hostStamp = StampOf(userFile);
