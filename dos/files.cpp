@@ -82,8 +82,12 @@ void CutAtTrailingCtrlZ(const std::string& path, const char* place) {
 constexpr std::string_view kTempPrefix = ".~";
 constexpr std::size_t kTempSuffix = 7;  // ".XXXXXX"
 
+// Also ".~NAME.XXXXXX.XXXXXX": the temporary a library makes beside the
+// work file it was given (libzip writes the new archive so).
 bool IsTemporaryOf(std::string_view entry, std::string_view name) {
-  if (entry.size() != kTempPrefix.size() + name.size() + kTempSuffix) return false;
+  const std::size_t size = kTempPrefix.size() + name.size() + kTempSuffix;
+  if (entry.size() == size + kTempSuffix && entry[size] == '.') entry = entry.substr(0, size);
+  if (entry.size() != size) return false;
   if (entry.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char a = entry[kTempPrefix.size() + i], b = name[i];
