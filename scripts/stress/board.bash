@@ -1,6 +1,7 @@
 # Helpers of the stress scenarios (sourced, not a scenario itself).
 # A scenario starts with:  source "$(dirname "$0")/board.bash" "$@"
-# which sets BIN, SCRATCH, ROUNDS, LIMIT.
+# which sets BIN, SCRATCH, ROUNDS, LIMIT, the counters tried, lost, damaged
+# and round at 0, and board, the scenario's board directory.
 
 STRESS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BIN="$1"
@@ -8,6 +9,8 @@ SCRATCH="$2"
 ROUNDS="$3"
 LIMIT="$4"
 STRESS_END=$((SECONDS + LIMIT))
+tried=0 lost=0 damaged=0 round=0
+board="$SCRATCH/board"
 
 # True while another round may start: rounds left and time left.
 more_rounds() { (( $1 < ROUNDS && SECONDS < STRESS_END )); }

@@ -4,20 +4,19 @@
 # leave no temporary once the kill's are stale.
 set -uo pipefail
 source "$(dirname "$0")/board.bash" "$@"
-tried=0 lost=0 damaged=0 round=0
-board="$SCRATCH/board"
 new_board "$board"
 mkdir -p "$board/BAK"
 head -c $((64 << 20)) /dev/urandom >"$board/GT/big.dat"
+printf 'old\r\n' >"$SCRATCH/old"
 while more_rounds "$round"; do
-  printf 'old\r\n' >"$board/BAK/BIG.DAT"
+  cp "$SCRATCH/old" "$board/BAK/BIG.DAT"
   start_on_board "$board" "$BIN/doscmd" /C copy 'C:\GT\BIG.DAT' 'C:\BAK\BIG.DAT'
   pid=$STARTED
   random_pause 150
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   target="$board/BAK/BIG.DAT"
-  if [[ "$(cat "$target")" != "$(printf 'old\r')" ]] && ! cmp -s "$target" "$board/GT/big.dat"; then
+  if ! cmp -s "$target" "$SCRATCH/old" && ! cmp -s "$target" "$board/GT/big.dat"; then
     damaged=$((damaged + 1))
   fi
   age_temporaries "$board/BAK"

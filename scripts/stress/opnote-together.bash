@@ -2,8 +2,7 @@
 # one sysop area; sourced by the opnote scenarios after board.bash.
 run_writers() {
   local name="$1" writers="$2" alarms="$3"
-  local tried=0 lost=0 damaged=0 round=0
-  local board="$SCRATCH/board" words="$SCRATCH/words"
+  local words="$SCRATCH/words"
   while more_rounds "$round"; do
     new_board "$board"
     : >"$words"

@@ -4,8 +4,6 @@
 # pkzip must leave no temporary once the kill's are stale.
 set -uo pipefail
 source "$(dirname "$0")/board.bash" "$@"
-tried=0 lost=0 damaged=0 round=0
-board="$SCRATCH/board"
 new_board "$board"
 mkdir -p "$board/BAK"
 head -c $((8 << 20)) /dev/urandom >"$board/GT/big.log"

@@ -5,8 +5,6 @@
 set -uo pipefail
 source "$(dirname "$0")/board.bash" "$@"
 source "$(dirname "$0")/uswap-check.bash"
-tried=0 lost=0 damaged=0 round=0
-board="$SCRATCH/board"
 new_board "$board"
 while more_rounds "$round"; do
   host_writes "$board" "$round"
