@@ -129,14 +129,16 @@ void WriteMessage(PendingMessage& m) {
   const std::size_t keep =
       ShownLength(dos::ReadFileBytes(textPath, kStorePlace), HeadedSlots(records, m.header.number));
   if (keep < text.Size() && !text.CutBack(keep)) dos::RuntimeError(dos::kWriteFailure, kStorePlace);
+  bool headerStarted = false;
   try {
     text.Write("\x18SOM" + std::to_string(MessageSlot(m.header.number)) + "\r\n  \r\n" + m.body);
     text.Sync();
     const MessageRecord record = EncodeMessageHeader(m.header);
+    headerStarted = true;
     index.WriteAt(count * msghdr::kSize, record.data(), record.size());
     index.Sync();
   } catch (const dos::RunError&) {
-    index.CutBack(count * msghdr::kSize);
+    if (headerStarted) index.CutBack(count * msghdr::kSize);
     text.CutBack(keep);
     throw;
   }

@@ -20,6 +20,11 @@ LIMIT="${2:-300}"
 BUILD="$ROOT/build-stress"
 JOBS="${STRESS_JOBS:-6}"
 
+# One stress run at a time shares the build.
+mkdir -p "$BUILD"
+exec 9>"$BUILD/.lock"
+flock -w 3600 9 || { echo "stress.sh: another stress run holds $BUILD" >&2; exit 1; }
+
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j"$JOBS" >/dev/null
 

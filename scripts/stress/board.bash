@@ -65,9 +65,10 @@ age_temporaries() {
   find "$1" -maxdepth 1 -name '.~*' ! -name '.~GTLOCK' -exec touch -d '2 minutes ago' {} +
 }
 
-# How many hidden temporaries are left in directory $1.
+# How many hidden temporaries are left in directory $1; they are removed,
+# so that each round counts only its own.
 count_temporaries() {
-  find "$1" -maxdepth 1 -name '.~*' ! -name '.~GTLOCK' | wc -l
+  find "$1" -maxdepth 1 -name '.~*' ! -name '.~GTLOCK' -print -delete | wc -l
 }
 
 # A random pause of 0 to $1 milliseconds.
