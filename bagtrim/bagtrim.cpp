@@ -4,6 +4,8 @@
 #include "bagtrim/edits.h"
 #include "bagtrim/listings.h"
 #include "dos/console.h"
+#include "dos/files.h"
+#include "dos/lock.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/hostconfig.h"
 
@@ -58,9 +60,12 @@ bool RunMenu() {
   switch (MenuChoice(answer)) {
     case 0:
       return false;
-    case 1:
+    case 1: {
+      // linkstat changes the file under the same lock.
+      const dos::FileLock lock(host::Consolidation().consolidationPath, "SaveConsolidation");
       host::SaveConsolidation();
       return false;
+    }
     case 2:
       ListAll();
       break;
@@ -129,6 +134,9 @@ int Run(const std::vector<std::string>& /*args*/) {
   // The file before the host configuration: a run off the mail drive stops
   // before anything else is read.
   host::LoadConsolidation();
+  // A save killed half way leaves its temporary; a run that quits without
+  // saving would never clear it.
+  dos::RemoveStaleTemporaries(host::Consolidation().consolidationPath);
   host::LoadHostConfig();
   WriteBanner();
   while (RunMenu()) {

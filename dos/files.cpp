@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -83,17 +84,30 @@ void CutAtTrailingCtrlZ(const std::string& path, const char* place) {
 constexpr std::string_view kTempPrefix = ".~";
 constexpr std::size_t kTempRandom = 6;
 
+// The random part of a temporary's name: ".XXXXXX" or ".~XXXXXX".
+bool IsRandomSuffix(std::string_view s) {
+  if (!s.empty() && s[0] == '.') s.remove_prefix(1);
+  if (!s.empty() && s[0] == '~') s.remove_prefix(1);
+  return s.size() == kTempRandom && s.find_first_of(".~") == std::string_view::npos;
+}
+
+// Also ".~NAME.~XXXXXX.XXXXXX": the temporary a library makes beside the
+// work file it was given (libzip writes the new archive so).
 bool IsTemporaryOf(std::string_view entry, std::string_view name) {
-  if (entry.size() < kTempPrefix.size() + name.size() + 1 + kTempRandom) return false;
   if (entry.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+  entry.remove_prefix(kTempPrefix.size());
+  if (entry.size() <= name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    unsigned char a = entry[kTempPrefix.size() + i], b = name[i];
+    unsigned char a = entry[i], b = name[i];
     if (std::toupper(a) != std::toupper(b)) return false;
   }
-  std::string_view suffix = entry.substr(kTempPrefix.size() + name.size());
-  return suffix.size() == 1 + kTempRandom ? suffix[0] == '.'
-                                          : suffix.size() == 2 + kTempRandom && suffix[0] == '.' &&
-                                                suffix[1] == '~';
+  std::string_view suffix = entry.substr(name.size());
+  if (suffix[0] != '.') return false;
+  if (IsRandomSuffix(suffix)) return true;
+  const std::size_t library = 1 + kTempRandom;
+  return suffix.size() > library && suffix[suffix.size() - library] == '.' &&
+         IsRandomSuffix(suffix.substr(0, suffix.size() - library)) &&
+         IsRandomSuffix(suffix.substr(suffix.size() - library));
 }
 
 // A killed rewrite leaves its temporary behind; one older than this is no
@@ -179,7 +193,14 @@ void FileRewrite::WriteLine(std::string_view text) {
 
 void FileRewrite::Commit() {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  bool ok = std::fflush(file_) == 0;
+  if (stamped_) {
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = UnixTimeFromStamp(stamp_);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ok = ok && futimens(fileno(file_), times) == 0;
+  }
+  ok = ok && fsync(fileno(file_)) == 0;
   struct stat st {};
   mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
   ok = fchmod(fileno(file_), mode) == 0 && ok;
@@ -205,6 +226,7 @@ AppendFile::AppendFile(std::string_view dosPath, const char* place) : place_(pla
   CutAtTrailingCtrlZ(path, place);
   file_ = std::fopen(path.c_str(), "ab");
   if (file_ == nullptr) ErrnoError(place);
+  std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 AppendFile::~AppendFile() {
@@ -218,6 +240,22 @@ void AppendFile::Write(const void* data, std::size_t size) {
 void AppendFile::WriteLine(std::string_view text) {
   Write(text);
   Write("\r\n", 2);
+}
+
+std::uint64_t AppendFile::Size() {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  struct stat st {};
+  if (fstat(fileno(file_), &st) != 0) ErrnoError(place_);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool AppendFile::CutBack(std::uint64_t size) noexcept {
+  return file_ != nullptr && ftruncate(fileno(file_), static_cast<off_t>(size)) == 0;
+}
+
+void AppendFile::Sync() {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) RuntimeError(kWriteFailure, place_);
 }
 
 void AppendFile::Close() {
@@ -264,6 +302,18 @@ void RecordFile::WriteAt(std::uint64_t offset, const void* data, std::size_t siz
   if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) RuntimeError(kWriteFailure, place_);
   if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
     RuntimeError(kWriteFailure, place_);
+}
+
+bool RecordFile::CutBack(std::uint64_t size) noexcept {
+  if (file_ == nullptr) return false;
+  // Bytes a failed write left in the buffer would come back at the close.
+  __fpurge(file_);
+  return ftruncate(fileno(file_), static_cast<off_t>(size)) == 0 && fsync(fileno(file_)) == 0;
+}
+
+void RecordFile::Sync() {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) RuntimeError(kWriteFailure, place_);
 }
 
 void RecordFile::Close() {

@@ -35,12 +35,20 @@ class FileRewrite {
   void Write(const Bytes& bytes) { Write(bytes.data(), bytes.size()); }
   // Writes the text and CR LF.
   void WriteLine(std::string_view text = {});
+  // The DOS stamp the file takes with it: set before the rename, so the new
+  // file never shows under its name with another stamp.
+  void SetStamp(std::uint32_t stamp) {
+    stamp_ = stamp;
+    stamped_ = true;
+  }
   void Commit();
 
  private:
   const char* place_;
   std::string target_, temp_;
   std::FILE* file_ = nullptr;
+  std::uint32_t stamp_ = 0;
+  bool stamped_ = false;
 };
 
 // Removes the hidden temporaries that killed rewrites of this file left
@@ -50,7 +58,8 @@ class FileRewrite {
 void RemoveStaleTemporaries(std::string_view dosPath);
 
 // A text file opened for appending in place (message texts); created when
-// missing. The first Ctrl-Z in its last 128 bytes goes, as on DOS.
+// missing. The first Ctrl-Z in its last 128 bytes goes, as on DOS. Writes
+// are not buffered, so a cut back leaves nothing pending.
 class AppendFile {
  public:
   AppendFile(std::string_view dosPath, const char* place);
@@ -60,6 +69,12 @@ class AppendFile {
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
   void WriteLine(std::string_view text = {});
+  std::uint64_t Size();
+  // Cuts the file back to size, for an append that must not stand; false
+  // when that failed.
+  bool CutBack(std::uint64_t size) noexcept;
+  // Forces what was written to the disk.
+  void Sync();
   // Flushes and closes; write failures show here at the latest.
   void Close();
 
@@ -84,6 +99,11 @@ class RecordFile {
   // Reads up to size bytes at offset; returns how many were read.
   std::size_t ReadSome(std::uint64_t offset, void* data, std::size_t size);
   void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+  // Cuts the file back to size and forces it to the disk, for records that
+  // must not stand; false when that failed.
+  bool CutBack(std::uint64_t size) noexcept;
+  // Forces what was written to the disk.
+  void Sync();
   void Close();
 
  private:

@@ -104,6 +104,7 @@ void AddEntry(const ArchiveSource& s, dos::FileRewrite& out) {
 int Pkarc(const std::vector<std::string>& args) {
   const ArchiveRun run = ParseArchiveRun("pkarc", args);
   const std::string& archive = run.archive;
+  dos::RemoveStaleTemporaries(archive);
   const std::vector<ArchiveSource>& sources = run.sources;
   // The header holds 12 characters; a cut name could stand for another file,
   // so a name beyond 8.3 is refused rather than shortened.

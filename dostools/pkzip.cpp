@@ -73,9 +73,24 @@ class WorkFile {
   WorkFile& operator=(const WorkFile&) = delete;
 
   const std::string& path() const { return path_; }
+  // The finished archive reaches the disk before its rename, and the rename
+  // with its directory: after a power cut the board has the old archive or
+  // the new one, never an empty file under the name.
   void ReplaceArchive(const std::string& archiveLinux) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) FailErrno(dos_);
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) Fail("Insufficient disk space or write fault - " + dos_);
     if (::rename(path_.c_str(), archiveLinux.c_str()) != 0) FailErrno(dos_);
     path_.clear();
+    const std::size_t slash = archiveLinux.find_last_of('/');
+    const int dir =
+        ::open(archiveLinux.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) FailErrno(dos_);
+    const bool dirSynced = ::fsync(dir) == 0 || errno == EINVAL;
+    ::close(dir);
+    if (!dirSynced) Fail("Insufficient disk space or write fault - " + dos_);
   }
 
  private:
@@ -172,6 +187,8 @@ int Pkzip(const std::vector<std::string>& args) {
   const ArchiveRun run = ParseArchiveRun("pkzip", args);
   const std::string& archive = run.archive;
   const dos::ResolvedPath& where = run.where;
+  // A killed pkzip leaves its work file and libzip's half-made archive.
+  dos::RemoveStaleTemporaries(archive);
 
   // An empty file counts as an empty archive, as pkarc has it.
   struct stat st {};

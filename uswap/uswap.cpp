@@ -6,6 +6,7 @@
 #include "dos/console.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/lock.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 
@@ -14,18 +15,6 @@ namespace uswap {
 namespace {
 
 constexpr char kPlace[] = "SwapUserFiles";
-
-std::uint32_t StampOf(const std::string& path) {
-  std::uint32_t stamp = 0;
-  dos::Check(dos::GetFileStamp(path, stamp), kPlace);
-  return stamp;
-}
-
-void WriteOneLine(const std::string& path, const std::string& line) {
-  dos::FileRewrite file(path, kPlace);
-  file.WriteLine(line);
-  file.Commit();
-}
 
 }  // namespace
 
@@ -45,6 +34,31 @@ void WriteBanner() {
   dos::WriteLn();
 }
 
+namespace {
+
+std::uint32_t StampOf(const std::string& path) {
+  std::uint32_t stamp = 0;
+  dos::Check(dos::GetFileStamp(path, stamp), kPlace);
+  return stamp;
+}
+
+// The file appears whole and with its stamp at once.
+void WriteOneLine(const std::string& path, const std::string& line, std::uint32_t stamp) {
+  dos::FileRewrite file(path, kPlace);
+  file.WriteLine(line);
+  file.SetStamp(stamp);
+  file.Commit();
+}
+
+std::string FirstLine(const std::string& path) {
+  auto in = std::make_unique<dos::TextReader>(path, kPlace);
+  std::string line = in->ReadLine(kLineCapacity);
+  in->Close();
+  return line;
+}
+
+}  // namespace
+
 std::string ConvertUserLine(std::string_view line) {
   std::string m;
   for (char c : line)
@@ -61,24 +75,33 @@ std::string ConvertUserLine(std::string_view line) {
 void SwapUserFiles(const std::string& gtPath) {
   const std::string userFile = gtPath + "gtuser.bbs";
   const std::string keptFile = gtPath + "ngtuser.bbs";
+  // Another uswap, or a host that maps DOS file sharing onto locks, waits
+  // until both files are written.
+  dos::FileLock lock(userFile, kPlace);
+  // Under the lock: a rewrite under way gives its temporary the host's old
+  // stamp just before the rename, and must not be taken for a stale one.
+  dos::RemoveStaleTemporaries(userFile);
+  dos::RemoveStaleTemporaries(keptFile);
   // The reader holds a large buffer; keep it off the stack.
   auto in = std::make_unique<dos::TextReader>(userFile, kPlace);
   const std::uint32_t hostStamp = StampOf(userFile);
-  if (host::FileExists(keptFile) && StampOf(keptFile) == hostStamp) return;
   const std::string line = in->ReadLine(kLineCapacity);
   in->Close();
   const std::string converted = ConvertUserLine(line);
+  // ngtuser.bbs takes the host's line and stamp before gtuser.bbs is
+  // replaced, so the original is never only in a file about to be
+  // overwritten. A stop between the two leaves both files with that line
+  // and stamp: equal stamps with equal lines that the conversion would
+  // change are a conversion still to finish, not one done.
+  if (host::FileExists(keptFile) && StampOf(keptFile) == hostStamp &&
+      (converted == line || FirstLine(keptFile) != line))
+    return;
 
-  // Each file is replaced whole, and ngtuser.bbs gets the host's stamp only
-  // once gtuser.bbs is converted: a stop half way leaves the stamps apart,
-  // so the next run converts again instead of taking it for done.
   dos::WriteLn(" gtuser.bbs  = " + line);
-  WriteOneLine(keptFile, line);
+  WriteOneLine(keptFile, line, hostStamp);
   dos::WriteLn();
   dos::WriteLn(" ngtuser.bbs = " + converted);
-  WriteOneLine(userFile, converted);
-  dos::Check(dos::SetFileStamp(userFile, hostStamp), kPlace);
-  dos::Check(dos::SetFileStamp(keptFile, hostStamp), kPlace);
+  WriteOneLine(userFile, converted, hostStamp);
 }
 
 int Run(const std::vector<std::string>&) {

@@ -1,4 +1,5 @@
 // uswap run on a board tree: the two user files and their stamps.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -6,7 +7,11 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <chrono>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -201,7 +206,7 @@ TEST_F(UswapDiskFull, StopBetweenTheTwoFilesIsConvertedByTheNextRun) {
                        " gtuser.bbs  = new;00,x y\n\n ngtuser.bbs = new00 y\n"
                        "Runtime error 101 at SwapUserFiles.\n");
   EXPECT_EQ(Read("gtuser.bbs"), "new;00,x y\r\n");
-  EXPECT_NE(TimeOf("ngtuser.bbs"), kHostTime);
+  EXPECT_EQ(Read("ngtuser.bbs"), "new;00,x y\r\n");
 
   FreeDisk();
   EXPECT_EQ(Swap().out, Converted("new;00,x y", "new00 y"));
@@ -209,6 +214,127 @@ TEST_F(UswapDiskFull, StopBetweenTheTwoFilesIsConvertedByTheNextRun) {
   EXPECT_EQ(Read("gtuser.bbs"), "new00 y\r\n");
   EXPECT_EQ(TimeOf("ngtuser.bbs"), kHostTime);
   EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime);
+}
+
+// What a stop can leave behind: each rewrite appears whole with its stamp,
+// so the states are those between the two rewrites, with a hidden
+// temporary of a rewrite that was under way.
+class UswapStops : public UswapRun {
+ protected:
+  // A temporary of a killed rewrite, last written at when.
+  void LeaveTemporary(const std::string& name, time_t when) {
+    tree_.WriteFile('C', "GT\\" + name, "half");
+    SetTime(name.c_str(), when);
+  }
+  std::vector<std::string> Hidden() {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(tree_.PathOf('C', "GT").c_str())) {
+      while (dirent* e = ::readdir(d))
+        if (e->d_name[0] == '.' && e->d_name[1] == '~') names.push_back(e->d_name);
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(UswapStops, EveryStopPointIsFinishedByTheNextRun) {
+  const std::string host = "a;b;00,xyz rest\r\n";
+  struct Case {
+    const char* where;
+    std::string kept;  // ngtuser.bbs at the stop; empty: none
+    time_t keptTime;
+    std::string user;  // gtuser.bbs at the stop
+    const char* temporary;
+    bool converts;
+  } cases[] = {
+      {"before the first rewrite", "", 0, host, nullptr, true},
+      {"in the first rewrite", "older\r\n", kHostTime - 60, host, ".~ngtuser.bbs.Ab12Cd", true},
+      {"between the two", host, kHostTime, host, ".~gtuser.bbs.Ab12Cd", true},
+      {"after the second", host, kHostTime, "ab00 rest\r\n", ".~gtuser.bbs.Ab12Cd", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ::unlink(Path("ngtuser.bbs").c_str());
+    HostWrites(c.user, kHostTime);
+    if (!c.kept.empty()) {
+      tree_.WriteFile('C', "GT\\ngtuser.bbs", c.kept);
+      SetTime("ngtuser.bbs", c.keptTime);
+    }
+    if (c.temporary) LeaveTemporary(c.temporary, kHostTime);
+    const e2e::RunResult r = Swap();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, c.converts ? Converted("a;b;00,xyz rest", "ab00 rest") : kBanner);
+    EXPECT_EQ(Read("ngtuser.bbs"), host);
+    EXPECT_EQ(Read("gtuser.bbs"), "ab00 rest\r\n");
+    EXPECT_EQ(TimeOf("ngtuser.bbs"), kHostTime);
+    EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime);
+    EXPECT_TRUE(Hidden().empty());
+    // And a run after that changes nothing.
+    EXPECT_EQ(Swap().out, kBanner);
+    EXPECT_EQ(Read("ngtuser.bbs"), host);
+  }
+}
+
+TEST_F(UswapStops, OnlyStaleTemporariesOfItsOwnFilesGo) {
+  HostWrites("x;y\r\n", kHostTime);
+  ASSERT_EQ(Swap().exitCode, 0);
+  // The run's clock stands at 10:00: 09:58:58 is over a minute ago.
+  const time_t stale = kHostTime + 30 * 60 - 62, fresh = kHostTime + 30 * 60 - 10;
+  LeaveTemporary(".~gtuser.bbs.Ab12Cd", stale);
+  LeaveTemporary(".~NGTUSER.BBS.Zz9yX8", stale);
+  LeaveTemporary(".~gtuser.bbs.Fresh1", fresh);
+  LeaveTemporary(".~gtuser.bbs.toolong", stale);
+  LeaveTemporary(".~gtnet.log.Ab12Cd", stale);
+  EXPECT_EQ(Swap().out, kBanner);
+  EXPECT_EQ(Hidden(), (std::vector<std::string>{".~gtnet.log.Ab12Cd", ".~gtuser.bbs.Fresh1",
+                                                ".~gtuser.bbs.toolong"}));
+}
+
+TEST_F(UswapStops, RunsAtOnceConvertOnce) {
+  HostWrites("a;00,b c\r\n", kHostTime);
+  std::vector<std::pair<std::string, e2e::RunOptions>> runs;
+  for (int i = 0; i < 8; ++i) {
+    e2e::RunOptions o;
+    o.fakeTime = "2009-12-16 10:00:00";
+    runs.emplace_back("uswap", o);
+  }
+  int converted = 0;
+  for (const e2e::RunResult& r : e2e::RunTogether(tree_, runs)) {
+    EXPECT_EQ(r.exitCode, 0);
+    if (r.out == Converted("a;00,b c", "a00 c"))
+      ++converted;
+    else
+      EXPECT_EQ(r.out, kBanner);
+  }
+  EXPECT_EQ(converted, 1);
+  EXPECT_EQ(Read("ngtuser.bbs"), "a;00,b c\r\n");
+  EXPECT_EQ(Read("gtuser.bbs"), "a00 c\r\n");
+}
+
+// Real kills at moments spread over a run: the next run always ends with
+// the host's line in ngtuser.bbs, and the temporaries the kills left go
+// once they are stale.
+TEST_F(UswapStops, KilledRunsLoseNothing) {
+  std::mt19937 random(20091216);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    HostWrites("r" + std::to_string(round) + ";00,x y\r\n", kHostTime + 2 * round);
+    e2e::RunOptions o;
+    o.fakeTime = "2009-12-16 10:00:00";
+    const auto start = std::chrono::steady_clock::now();
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<>(0, 40000)(random));
+    o.killWhen = [&] { return std::chrono::steady_clock::now() - start >= delay; };
+    e2e::Run(tree_, "uswap", o);
+    for (const std::string& name : Hidden()) SetTime(name.c_str(), kHostTime);
+    const e2e::RunResult r = Swap();
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string line = "r" + std::to_string(round) + ";00,x y";
+    EXPECT_EQ(Read("ngtuser.bbs"), line + "\r\n");
+    EXPECT_EQ(Read("gtuser.bbs"), "r" + std::to_string(round) + "00 y\r\n");
+    EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime + 2 * round);
+    EXPECT_TRUE(Hidden().empty());
+  }
 }
 
 }  // namespace

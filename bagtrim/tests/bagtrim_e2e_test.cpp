@@ -1,10 +1,16 @@
 // bagtrim run as the sysop runs it: answers on standard input, the whole
 // console transcript and the bytes of gconsol.ctl compared afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <utime.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -152,6 +158,39 @@ TEST_F(Bagtrim, SaveRightAfterStart) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree_.Drive('C') + "/MAILOUT"),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// linkstat may be changing the file: the save waits for its lock.
+TEST_F(Bagtrim, SaveWaitsForTheLockOfTheFile) {
+  WriteCtl(kSmall);
+  // Not inherited by bagtrim, which would then hold the lock itself.
+  const int fd = ::open(tree_.PathOf('C', kCtl).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  e2e::RunResult r;
+  std::thread run([&] { r = RunWith("7\ny\n1\n"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(Ctl(), kSmall);
+  ::close(fd);
+  run.join();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Ctl(), Entry(12, 45, 1, 2, 1395) + Entry(12, 45, 3, 1, 0) + Entry(20, 1, 1, 2, 1400));
+}
+
+TEST_F(Bagtrim, StaleTemporariesOfTheFileGoAtStart) {
+  WriteCtl(kSmall);
+  tree_.WriteFile('C', "mailout\\.~gconsol.ctl.Ab12Cd", "killed save");
+  tree_.WriteFile('C', "mailout\\.~gconsol.ctl.Fresh1", "save under way");
+  const std::string stale = tree_.PathOf('C', "mailout\\.~gconsol.ctl.Ab12Cd");
+  const utimbuf old{::time(nullptr) - 120, ::time(nullptr) - 120};
+  ASSERT_EQ(::utime(stale.c_str(), &old), 0);
+  EXPECT_EQ(RunWith("0\n").exitCode, 0);
+  EXPECT_FALSE(tree_.Exists('C', "mailout\\.~gconsol.ctl.Ab12Cd"));
+  EXPECT_TRUE(tree_.Exists('C', "mailout\\.~gconsol.ctl.Fresh1"));
+  EXPECT_EQ(Ctl(), kSmall);
 }
 
 TEST_F(Bagtrim, ThreeThousandEntriesLoadOneMoreStops) {

@@ -90,6 +90,46 @@ TEST(FileRewrite, KeepsTheModeOfTheFileItReplaces) {
   EXPECT_EQ(drives.Read('C', "f"), "2");
 }
 
+// A file replaced together with its stamp never shows under its name with
+// the stamp of the moment it was written.
+TEST(FileRewrite, TakesItsStampWithIt) {
+  ScratchDrives drives("C");
+  drives.Write('C', "gtuser.bbs", "old");
+  const std::uint32_t stamp = dos::StampFromUnixTime(1260955800);  // 2009-12-16 09:30
+  dos::FileRewrite out("C:\\GTUSER.BBS", "Save");
+  out.Write("new");
+  out.SetStamp(stamp);
+  out.Commit();
+  std::uint32_t now = 0;
+  ASSERT_EQ(dos::GetFileStamp("C:\\GTUSER.BBS", now), 0);
+  EXPECT_EQ(now, stamp);
+  EXPECT_EQ(drives.Read('C', "gtuser.bbs"), "new");
+}
+
+TEST(AppendAndRecordFiles, CutBackUndoesAnAppendAndARecord) {
+  ScratchDrives drives("C");
+  drives.Write('C', "t.mes", "kept");
+  drives.Write('C', "m.ctl", "0123");
+  {
+    dos::AppendFile a("C:\\T.MES", "Append");
+    const std::uint64_t size = a.Size();
+    a.Write("dropped");
+    a.Sync();
+    EXPECT_EQ(a.Size(), 11u);
+    EXPECT_TRUE(a.CutBack(size));
+    a.Close();
+  }
+  {
+    dos::RecordFile r("C:\\M.CTL", dos::RecordFile::Mode::ReadWrite, "Rec");
+    r.WriteAt(4, "4567", 4);
+    r.Sync();
+    EXPECT_TRUE(r.CutBack(4));
+    r.Close();
+  }
+  EXPECT_EQ(drives.Read('C', "t.mes"), "kept");
+  EXPECT_EQ(drives.Read('C', "m.ctl"), "0123");
+}
+
 TEST(AppendAndRecordFiles, AppendInPlaceAndPositionedAccess) {
   ScratchDrives drives("C");
   {

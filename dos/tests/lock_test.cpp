@@ -106,8 +106,9 @@ TEST(FileRewrite, RemovesOnlyStaleTemporariesOfItsOwnFile) {
   drives.Write('C', ".~gconsol.ctl.~Fresh1", "a rewrite under way");
   drives.Write('C', ".~gconsol.bbk.Ab12Cd", "another file's");
   drives.Write('C', ".~gconsol.ctl.toolong", "not our pattern");
+  drives.Write('C', ".~gconsol.ctl.~Ab12Cd.Ef34Gh", "a library's temporary of a killed rewrite");
   for (const char* old : {".~gconsol.ctl.Ab12Cd", ".~GCONSOL.CTL.~Zz99Yy", ".~gconsol.bbk.Ab12Cd",
-                          ".~gconsol.ctl.toolong"})
+                          ".~gconsol.ctl.toolong", ".~gconsol.ctl.~Ab12Cd.Ef34Gh"})
     Age(drives.Path('C', old), 120);
   dos::FileRewrite rewrite("C:\\GCONSOL.CTL", "Test");
   rewrite.Write("new");
@@ -115,6 +116,7 @@ TEST(FileRewrite, RemovesOnlyStaleTemporariesOfItsOwnFile) {
   EXPECT_EQ(drives.Read('C', "gconsol.ctl"), "new");
   EXPECT_FALSE(drives.Exists('C', ".~gconsol.ctl.Ab12Cd"));
   EXPECT_FALSE(drives.Exists('C', ".~GCONSOL.CTL.~Zz99Yy"));
+  EXPECT_FALSE(drives.Exists('C', ".~gconsol.ctl.~Ab12Cd.Ef34Gh"));
   EXPECT_TRUE(drives.Exists('C', ".~gconsol.ctl.~Fresh1"));
   EXPECT_TRUE(drives.Exists('C', ".~gconsol.bbk.Ab12Cd"));
   EXPECT_TRUE(drives.Exists('C', ".~gconsol.ctl.toolong"));

@@ -286,6 +286,30 @@ TEST(DoscmdCopy, JoinCases) {
   for (const Case& c : cases) RunCase(c);
 }
 
+// A copy killed half way is never taken for its target: the target is not
+// there, the hidden temporary is, and the next copy onto that target clears
+// it once it is stale.
+TEST(DoscmdCopy, ATemporaryOfAKilledCopyGoesWithTheNextCopy) {
+  e2e::BoardTree tree;
+  tree.MakeDir('C', "BAK");
+  tree.MakeDir('C', "GT");
+  const std::string big = tree.PathOf('C', "GT") + "/gtuser.bbs";
+  WriteRepeated(big, "user record line with some text\r\n", 96u << 20);
+  const std::string bak = tree.PathOf('C', "BAK");
+  e2e::RunOptions o;
+  o.args = {"/C", "copy", "C:\\GT\\GTUSER.BBS", "C:\\BAK\\GTUSER.BBS"};
+  e2e::RunOptions killed = o;
+  killed.killWhen = [&] { return TemporaryGrown(bak, 1u << 20); };
+  EXPECT_EQ(e2e::Run(tree, "doscmd", killed).exitCode, -1);
+  EXPECT_FALSE(tree.Exists('C', "BAK/GTUSER.BBS"));
+  EXPECT_EQ(HiddenTemporaries(bak).size(), 1u);
+
+  AgeTemporaries(bak);
+  ASSERT_EQ(e2e::Run(tree, "doscmd", o).exitCode, 0);
+  EXPECT_TRUE(HiddenTemporaries(bak).empty());
+  EXPECT_TRUE(SameContents(big, bak + "/GTUSER.BBS"));
+}
+
 TEST(DoscmdDel, Cases) {
   const Case cases[] = {
       {"Pattern",

@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -146,6 +147,40 @@ std::vector<std::string> ListDir(const std::string& linuxDir) {
   std::sort(names.begin(), names.end());
   return names;
 }
+std::vector<std::string> HiddenTemporaries(const std::string& linuxDir) {
+  std::vector<std::string> names;
+  for (const std::string& name : ListDir(linuxDir))
+    if (name.rfind(".~", 0) == 0) names.push_back(name);
+  return names;
+}
+
+bool TemporaryGrown(const std::string& linuxDir, std::uint64_t size) {
+  for (const std::string& name : HiddenTemporaries(linuxDir)) {
+    struct stat st {};
+    if (::stat((linuxDir + "/" + name).c_str(), &st) == 0 &&
+        static_cast<std::uint64_t>(st.st_size) >= size)
+      return true;
+  }
+  return false;
+}
+
+void AgeTemporaries(const std::string& linuxDir) {
+  for (const std::string& name : HiddenTemporaries(linuxDir))
+    SetMtime(linuxDir + "/" + name, std::time(nullptr) - 120);
+}
+
+void WriteNoise(const std::string& linuxPath, std::uint64_t size) {
+  std::ofstream out(linuxPath, std::ios::binary | std::ios::trunc);
+  std::mt19937_64 random(size);
+  std::vector<std::uint64_t> block(1 << 14);
+  for (std::uint64_t done = 0; done < size; done += block.size() * 8) {
+    for (auto& v : block) v = random();
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(std::min<std::uint64_t>(block.size() * 8, size - done)));
+  }
+  if (!out) throw std::runtime_error("write " + linuxPath);
+}
+
 
 std::string ReadAll(const std::string& linuxPath) {
   std::ifstream in(linuxPath, std::ios::binary);

@@ -44,6 +44,16 @@ std::time_t MtimeOf(const std::string& linuxPath);
 // The names in a Linux directory, sorted (empty when it is missing).
 std::vector<std::string> ListDir(const std::string& linuxDir);
 
+// The hidden temporaries (".~" names) in a Linux directory, sorted.
+std::vector<std::string> HiddenTemporaries(const std::string& linuxDir);
+// True once a hidden temporary there has grown to at least size bytes.
+bool TemporaryGrown(const std::string& linuxDir, std::uint64_t size);
+// Dates every hidden temporary there two minutes back: stale, as those of a
+// kill long ago.
+void AgeTemporaries(const std::string& linuxDir);
+// Bytes that deflate cannot shrink, so that archiving them takes a while.
+void WriteNoise(const std::string& linuxPath, std::uint64_t size);
+
 std::string ReadAll(const std::string& linuxPath);
 void WriteAll(const std::string& linuxPath, const std::string& bytes);
 

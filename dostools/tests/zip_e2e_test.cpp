@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -430,6 +431,39 @@ TEST(Pkunzip, MissingArchiveOrDirectory) {
     EXPECT_EQ(r.err, c.error);
   }
   EXPECT_EQ(ListDir(tree.Drive('C')), std::vector<std::string>{"BAG.ZIP"});
+}
+
+// A pkzip killed while it deflates a big log leaves its work file and
+// libzip's half-made archive, hidden and apart from every wildcard; the next
+// pkzip of that archive clears them once they are stale, and only them.
+TEST(Pkzip, TemporariesOfAKilledRunGoWithTheNextRun) {
+  e2e::BoardTree tree;
+  tree.WriteFile('C', "GT/small.log", "one line\r\n");
+  tree.MakeDir('C', "BAK");
+  WriteNoise(tree.PathOf('C', "GT") + "/big.log", 48u << 20);
+  e2e::RunOptions o;
+  o.args = {"C:\\BAK\\1L.ZIP", "C:\\GT\\SMALL.LOG"};
+  ASSERT_EQ(e2e::Run(tree, "pkzip", o).exitCode, 0);
+  const std::string bak = tree.PathOf('C', "BAK");
+  const std::string before = ReadAll(bak + "/1L.ZIP");
+
+  e2e::RunOptions killed;
+  killed.args = {"C:\\BAK\\1L.ZIP", "C:\\GT\\BIG.LOG"};
+  killed.killWhen = [&] { return TemporaryGrown(bak, 1u << 20); };
+  EXPECT_EQ(e2e::Run(tree, "pkzip", killed).exitCode, -1);
+  EXPECT_FALSE(HiddenTemporaries(bak).empty());
+  EXPECT_EQ(ReadAll(bak + "/1L.ZIP"), before);
+
+  AgeTemporaries(bak);
+  WriteAll(bak + "/.~1L.ZIP.Ab12Cd", "stale work file");
+  WriteAll(bak + "/.~2L.ZIP.Ab12Cd", "another archive's");
+  SetMtime(bak + "/.~1L.ZIP.Ab12Cd", std::time(nullptr) - 120);
+  SetMtime(bak + "/.~2L.ZIP.Ab12Cd", std::time(nullptr) - 120);
+  WriteAll(bak + "/.~1L.ZIP.Fresh1", "a run under way");
+  ASSERT_EQ(e2e::Run(tree, "pkzip", o).exitCode, 0);
+  EXPECT_EQ(HiddenTemporaries(bak),
+            (std::vector<std::string>{".~1L.ZIP.Fresh1", ".~2L.ZIP.Ab12Cd"}));
+  EXPECT_EQ(Unzipped(bak + "/1L.ZIP", "SMALL.LOG"), "one line\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -429,6 +431,137 @@ TEST_F(MessageTest, AnEmptyIndexIsARunTimeError) {
   drives_.Write('C', "GT/MSGS/message.ctl", "");
   EXPECT_EQ(ErrorCodeOf([] { host::SendSysopMessage("f", "s"); }), dos::kReadPastEnd);
   EXPECT_EQ(drives_.Read('C', "GT/MSGS/message.ctl"), "");
+}
+
+TEST_F(MessageTest, ANumberNoTextFileCanHoldStopsBeforeAnythingIsWritten) {
+  struct Case {
+    std::int16_t first;
+    int count;
+    int code;
+    const char* file;  // where the text of an accepted number goes
+  } cases[] = {
+      {32767, 1, dos::kRangeError, nullptr},  // 32768 wraps to -32768
+      {-20, 1, dos::kRangeError, nullptr},
+      {-20, 20, dos::kRangeError, nullptr},  // message 0 would have slot -1
+      {-20, 21, 0, "00001.MES"},
+      {32765, 2, 0, "03277.MES"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::filesystem::remove_all(drives_.Path('C', "GT/MSGS/GTMSGS"));
+    drives_.MakeDir('C', "GT/MSGS/GTMSGS");
+    Ctl("MSGS", c.first, c.count);
+    const std::string before = drives_.Read('C', "GT/MSGS/message.ctl");
+    FakeConsole con;
+    EXPECT_EQ(ErrorCodeOf([] {
+                if (host::SendSysopMessage("f", "s")) host::EndMessage();
+              }),
+              c.code);
+    const std::string ctl = drives_.Read('C', "GT/MSGS/message.ctl");
+    if (c.code != 0) {
+      EXPECT_EQ(ctl, before);
+      EXPECT_TRUE(std::filesystem::is_empty(drives_.Path('C', "GT/MSGS/GTMSGS")));
+      EXPECT_FALSE(host::MessageOpen());
+    } else {
+      EXPECT_EQ(ctl.size(), before.size() + 128);
+      EXPECT_EQ(drives_.Read('C', std::string("GT/MSGS/GTMSGS/") + c.file).substr(0, 5),
+                "\x18SOM" + std::to_string((c.first + c.count - 1) % 10));
+    }
+  }
+}
+
+TEST_F(MessageTest, TextsNoHeaderReachesAreCutBeforeTheNewText) {
+  // Headers 11 and 12 stand in message.ctl; the new message is 13, slot 2
+  // of 00002.MES. A writer stopped before its header left the blocks that
+  // no reader is shown; each case lists the file and what must stay of it.
+  const std::string kept = "\x18SOM0\r\n  \r\neleven\r\n\x18SOM1\r\n  \r\ntwelve\r\n";
+  struct Case {
+    const char* what;
+    std::string file, stays;
+  } cases[] = {
+      {"nothing left over", kept, kept},
+      {"the stopped writer's text", kept + "\x18SOM2\r\n  \r\nlost\r\n", kept},
+      {"two of them, one a repeat", kept + "\x18SOM2\r\n  \r\na\r\n\x18SOM2\r\n  \r\nb\r\n", kept},
+      {"a repeat of a slot that has its text", kept + "\x18SOM1\r\n  \r\ndup\r\n", kept},
+      {"lines ended by LF only", "\x18SOM0\n  \ne\n\x18SOM1\n  \nt\n\x18SOM2\n  \nx\n",
+       "\x18SOM0\n  \ne\n\x18SOM1\n  \nt\n"},
+      {"a body line that only looks like a mark stays",
+       kept.substr(0, kept.size() - 2) + " \x18SOM2\r\n",
+       kept.substr(0, kept.size() - 2) + " \x18SOM2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ctl("MSGS", 11, 2);
+    drives_.Write('C', "GT/MSGS/GTMSGS/00002.MES", c.file);
+    ASSERT_TRUE(host::SendSysopMessage("f", "s"));
+    host::MessageText("new");
+    host::EndMessage();
+    EXPECT_EQ(drives_.Read('C', "GT/MSGS/GTMSGS/00002.MES"), c.stays + "\x18SOM2\r\n  \r\nnew\r\n");
+  }
+}
+
+TEST_F(MessageTest, ATextAHeaderPointsAtIsNeverCut) {
+  // Records 11, 12 and 15 (the host left a gap): the next number, 14, has
+  // its slot before the text of 15, which must stay.
+  drives_.Write('C', "GT/MSGS/message.ctl", Record(11) + Record(12) + Record(15));
+  const std::string file =
+      "\x18SOM0\r\n  \r\na\r\n\x18SOM1\r\n  \r\nb\r\n\x18SOM3\r\n  \r\nlost\r\n"
+      "\x18SOM4\r\n  \r\nfifteen\r\n";
+  drives_.Write('C', "GT/MSGS/GTMSGS/00002.MES", file);
+  ASSERT_TRUE(host::SendSysopMessage("f", "s"));
+  host::EndMessage();
+  EXPECT_EQ(drives_.Read('C', "GT/MSGS/GTMSGS/00002.MES"), file + "\x18SOM3\r\n  \r\n");
+}
+
+// Writes past a file size limit fail as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int);
+};
+
+TEST_F(MessageTest, AFailedWriteLeavesBothFilesAsTheyWere) {
+  // With files limited to 4096 + 64 bytes: a message.ctl of 32 records
+  // cannot take a header, a text file of 4096 bytes cannot take a text.
+  struct Case {
+    const char* what;
+    int records;
+    std::size_t textSize;
+  } cases[] = {{"header", 32, 10}, {"text", 2, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ctl("MSGS", 1, c.records);
+    const std::string ctl = drives_.Read('C', "GT/MSGS/message.ctl");
+    const std::string name =
+        c.records == 32 ? "GT/MSGS/GTMSGS/00004.MES" : "GT/MSGS/GTMSGS/00001.MES";
+    const std::string text = "\x18SOM0\r\n" + std::string(c.textSize - 7, 'x');
+    drives_.Write('C', name, text);
+    int code = 0;
+    {
+      FileSizeLimit limit(4096 + 64);
+      code = ErrorCodeOf([] {
+        ASSERT_TRUE(host::SendSysopMessage("f", "s"));
+        host::MessageText(std::string(200, 'b'));
+        host::EndMessage();
+      });
+    }
+    EXPECT_EQ(code, dos::kWriteFailure);
+    EXPECT_EQ(drives_.Read('C', "GT/MSGS/message.ctl"), ctl);
+    EXPECT_EQ(drives_.Read('C', name), text);
+  }
 }
 
 TEST_F(MessageTest, ErrorBoxLeavesAMessageAndExitsWith1) {

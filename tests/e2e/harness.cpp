@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
@@ -134,8 +136,8 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 }
 
 std::string CtlRecord(int number, const std::string& from, const std::string& to,
-                      const std::string& subject, const std::string& date,
-                      const std::string& time, int dayOfWeek) {
+                      const std::string& subject, const std::string& date, const std::string& time,
+                      int dayOfWeek) {
   StoredMessage m;
   m.number = number;
   m.from = from;
@@ -223,15 +225,14 @@ void BoardTree::MakeDir(char drive, const std::string& relPath) {
 
 void BoardTree::MakeStandardHost() {
   WriteFile('C', "GT\\gt.cnf", StandardGtCnf());
-  WriteFile('C', "GT\\sysop.bbs", "The Sample Board\r\nAnytown, USA\r\n" + StandardSysopName() +
-                                      "\r\n");
+  WriteFile('C', "GT\\sysop.bbs",
+            "The Sample Board\r\nAnytown, USA\r\n" + StandardSysopName() + "\r\n");
   WriteFile('C', "GT\\schedule.bbs", "NET=12\r\nNODE=45\r\n");
   WriteFile('C', "GT\\gtmdir.bbs", "0 Net Mail ~C:\\GT\\NETMAIL\\ net mail area\r\n");
   for (const char* dir : {"GT\\FILES", "GT\\LOGS", "GT\\BBS"}) MakeDir('C', dir);
   WriteFile('C', "GT\\MSGS\\message.ctl",
             CtlRecord(1, "GT", StandardSysopName(), "Welcome", "12/01/09", "09:30", 3));
-  WriteFile('C', "GT\\MSGS\\GTMSGS\\00001.MES",
-            "\x18SOM0\r\n  \r\nWelcome to your new board.\r\n");
+  WriteFile('C', "GT\\MSGS\\GTMSGS\\00001.MES", "\x18SOM0\r\n  \r\nWelcome to your new board.\r\n");
   WriteFile('C', "GT\\NETMAIL\\message.ctl",
             CtlRecord(1, StandardSysopName(), "All", "Net mail area", "12/01/09", "09:31", 3));
   WriteFile('C', "GT\\NETMAIL\\GTMSGS\\00001.MES", "\x18SOM0\r\n  \r\nNet mail starts here.\r\n");
@@ -351,13 +352,18 @@ RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& opti
       timedOut = true;
       break;
     }
+    if (options.killWhen && options.killWhen()) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
     pollfd fds[3];
     int n = 0;
     int inIdx = -1, outIdx = -1, errIdx = -1;
     if (inFd >= 0) fds[inIdx = n++] = {inFd, POLLOUT, 0};
     if (outFd >= 0) fds[outIdx = n++] = {outFd, POLLIN, 0};
     if (errFd >= 0) fds[errIdx = n++] = {errFd, POLLIN, 0};
-    int r = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left, 1000)));
+    const long long slice = options.killWhen ? 1 : 1000;
+    int r = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left, slice)));
     if (r < 0) {
       if (errno == EINTR) continue;
       Fail("poll");
@@ -395,7 +401,8 @@ RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& opti
       timedOut = true;
       break;
     }
-    ::usleep(2000);
+    if (options.killWhen && options.killWhen()) ::kill(pid, SIGKILL);
+    ::usleep(options.killWhen ? 500 : 2000);
   }
   if (timedOut) {
     ::kill(pid, SIGKILL);
@@ -407,15 +414,36 @@ RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& opti
   return result;
 }
 
+std::vector<RunResult> RunTogether(BoardTree& tree,
+                                   const std::vector<std::pair<std::string, RunOptions>>& runs) {
+  // Each run sets and restores SIGPIPE around it; with runs overlapping, a
+  // restore must not put the default back under another run.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old {};
+  ::sigaction(SIGPIPE, &ignore, &old);
+  std::vector<RunResult> results(runs.size());
+  std::vector<std::thread> threads;
+  std::atomic<bool> go{false};
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    threads.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      results[i] = Run(tree, runs[i].first, runs[i].second);
+    });
+  go = true;
+  for (auto& t : threads) t.join();
+  ::sigaction(SIGPIPE, &old, nullptr);
+  return results;
+}
+
 namespace {
 
 // message.ctl record layout, written out here on its own so that the tests
 // check the library's encoder rather than reuse it.
 constexpr std::size_t kRecordSize = 128;
-constexpr std::size_t kNumberOff = 1, kFromOff = 3, kToOff = 34, kSubjectOff = 65,
-                      kTextWidth = 31, kDateOff = 96, kDateWidth = 8, kNetOff = 105,
-                      kTimeOff = 107, kTimeWidth = 5, kDowOff = 113, kNodeOff = 116,
-                      kFixedOneOff = 118;
+constexpr std::size_t kNumberOff = 1, kFromOff = 3, kToOff = 34, kSubjectOff = 65, kTextWidth = 31,
+                      kDateOff = 96, kDateWidth = 8, kNetOff = 105, kTimeOff = 107, kTimeWidth = 5,
+                      kDowOff = 113, kNodeOff = 116, kFixedOneOff = 118;
 static_assert(kNodeOff + 2 + 1 + 1 + 8 == kRecordSize);
 
 int I16(const std::string& rec, std::size_t off) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -54,13 +56,16 @@ class BoardTree {
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string input;          // standard input; closed after it
-  std::string fakeTime;       // "2009-12-16 10:00:00" (libfaketime); empty: real clock
+  std::string input;                       // standard input; closed after it
+  std::string fakeTime;                    // "2009-12-16 10:00:00" (libfaketime); empty: real clock
   std::map<std::string, std::string> env;  // added to (and overriding) the tree's
-  std::vector<std::string> unsetEnv;      // removed from the environment
-  std::string cwd;            // Linux working directory; empty: drive C: root
+  std::vector<std::string> unsetEnv;       // removed from the environment
+  std::string cwd;                         // Linux working directory; empty: drive C: root
   int timeoutSeconds = 60;
   std::string programPath;  // run this program (a browser, say) instead of build/bin/<program>
+  // Polled about every millisecond while the program runs: once it returns
+  // true the program is killed (SIGKILL), as a power cut or a kill -9 would.
+  std::function<bool()> killWhen;
 };
 
 struct RunResult {
@@ -75,6 +80,11 @@ RunResult Run(BoardTree& tree, const std::string& program, const RunOptions& opt
 // The same for any program named by its Linux path (an emulator, a script's
 // interpreter).
 RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& options = {});
+
+// Runs every (program, options) of the list at the same moment, one thread
+// each, as the nodes of a LAN board do; results in the order of the list.
+std::vector<RunResult> RunTogether(BoardTree& tree,
+                                   const std::vector<std::pair<std::string, RunOptions>>& runs);
 
 // One message of an area, as the host would show it.
 struct StoredMessage {
