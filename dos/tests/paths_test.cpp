@@ -181,6 +181,9 @@ TEST_F(SearchTest, MatchesComeInNameOrderAdmittedByTheMask) {
   // Looked up by its long name, a file is looked up by its 8.3 cut.
   EXPECT_EQ(Names("C:\\MAILIN\\F00000004.E01", 0, dos::kFileNotFound), V{});
   EXPECT_EQ(Names("C:\\MAILIN\\F0003.E01.bak", 0, dos::kFileNotFound), V{});
+  // A pattern is cut as a name is: "F000*.E01XYZ" is "F000*.E01".
+  EXPECT_EQ(Names("C:\\MAILIN\\F000*.E01XYZ", 0), (V{"F0001.E01", "f0002.e01"}));
+  EXPECT_EQ(Names("C:\\MAILIN\\F*.E*.*", 0, dos::kFileNotFound), V{});
   EXPECT_EQ(Names("C:\\MAILIN\\fzzz", 0), (V{"FZZZ"}));
   EXPECT_EQ(Names("C:\\MAILIN\\FDIR.E01", 0, dos::kFileNotFound), V{});
   EXPECT_EQ(Names("C:\\MAILIN\\X*.*", 0, dos::kNoMoreFiles), V{});
