@@ -333,6 +333,9 @@ TEST(DriveFault, NamesTheLinuxPathTriedAndTheDriveMap) {
   EXPECT_EQ(dos::DriveFault(), "M:\\GT\\gt.cnf is on no drive: /nonexistent/drive/m/GT/gt.cnf "
                                "not tried: DOS_DRIVE_M=/nonexistent/drive/m is no directory (" +
                                    map);
+  EXPECT_EQ(dos::ResolvePath("M:GT\\x").error, dos::kInvalidDrive);
+  EXPECT_EQ(dos::DriveFault().substr(0, 60),
+            "M:GT\\x is on no drive: /nonexistent/drive/m/GT/x not tried: ");
   EXPECT_EQ(dos::ResolvePath("Q:x").error, dos::kInvalidDrive);
   EXPECT_EQ(dos::DriveFault(), "Q:x is on no drive: DOS_DRIVE_Q is not set (" + map);
   unsetenv("DOS_DRIVE_M");
