@@ -77,6 +77,10 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
   std::string dirPart = DirectoryPart(pattern);
   std::string namePattern = NamePart(pattern);
   if (namePattern.empty() || namePattern == "." || namePattern == "..") return kPathNotFound;
+  // DOS cuts a pattern to 8.3 as it cuts a name.
+  const auto cutPattern = CutToDosName(namePattern);
+  if (!cutPattern) return kFileNotFound;
+  namePattern = *cutPattern;
   ResolvedPath dir = ResolvePath(dirPart);
   if (dir.error) return dir.error;
   if (!dir.exists || !dir.isDirectory) return kPathNotFound;

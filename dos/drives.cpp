@@ -156,6 +156,11 @@ void NoteDriveFault(std::string_view dosPath, char drive) {
   } else {
     std::string tried = *state.roots[drive - 'A'];
     std::string_view rest = dosPath.size() >= 2 && dosPath[1] == ':' ? dosPath.substr(2) : dosPath;
+    // A relative path starts in the drive's current directory.
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+      tried = JoinLinux(tried, state.currentDirs[drive - 'A']);
+      if (tried.back() != '/') tried += '/';
+    }
     for (char c : rest) {
       if (c == '\\' || c == '/') {
         if (tried.back() != '/') tried += '/';

@@ -1,10 +1,12 @@
 #include "dos/longnames.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "dos/dosname.h"
@@ -36,6 +38,18 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+// A move that never replaces what is there, also when another process
+// made it a moment ago.
+bool MoveNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that flag: link and unlink keep a file safe, and
+  // a folder is renamed only while nothing of the name exists.
+  if (!IsDir(from)) return link(from.c_str(), to.c_str()) == 0 && unlink(from.c_str()) == 0;
+  struct stat st {};
+  return lstat(to.c_str(), &st) != 0 && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 // Moves what from holds into to, where to has no entry of the same name
 // (in any case); folders in both are merged in turn and removed when empty.
 void MergeInto(const std::string& from, const std::string& to) {
@@ -45,7 +59,7 @@ void MergeInto(const std::string& from, const std::string& to) {
                              [&](const std::string& h) { return EqualNoCase(h, name); });
     const std::string source = Join(from, name);
     if (same == have.end()) {
-      std::rename(source.c_str(), Join(to, name).c_str());
+      MoveNoReplace(source, Join(to, name));
     } else if (IsDir(source) && IsDir(Join(to, *same))) {
       MergeInto(source, Join(to, *same));
       rmdir(source.c_str());
@@ -74,7 +88,7 @@ std::size_t AdoptLongNamedDirs(std::string_view dosDir) {
   for (const std::string& old : LongNamedDirs(dosDir)) {
     const ResolvedPath target = ResolvePath(dosDir);
     if (target.error == 0 && !target.exists) {
-      if (std::rename(old.c_str(), target.linuxPath.c_str()) != 0) ++left;
+      if (!MoveNoReplace(old, target.linuxPath)) ++left;
       continue;
     }
     if (target.error == 0 && target.isDirectory) {

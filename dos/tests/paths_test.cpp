@@ -181,6 +181,9 @@ TEST_F(SearchTest, MatchesComeInNameOrderAdmittedByTheMask) {
   // Looked up by its long name, a file is looked up by its 8.3 cut.
   EXPECT_EQ(Names("C:\\MAILIN\\F00000004.E01", 0, dos::kFileNotFound), V{});
   EXPECT_EQ(Names("C:\\MAILIN\\F0003.E01.bak", 0, dos::kFileNotFound), V{});
+  // A pattern is cut as a name is: "F000*.E01XYZ" is "F000*.E01".
+  EXPECT_EQ(Names("C:\\MAILIN\\F000*.E01XYZ", 0), (V{"F0001.E01", "f0002.e01"}));
+  EXPECT_EQ(Names("C:\\MAILIN\\F*.E*.*", 0, dos::kFileNotFound), V{});
   EXPECT_EQ(Names("C:\\MAILIN\\fzzz", 0), (V{"FZZZ"}));
   EXPECT_EQ(Names("C:\\MAILIN\\FDIR.E01", 0, dos::kFileNotFound), V{});
   EXPECT_EQ(Names("C:\\MAILIN\\X*.*", 0, dos::kNoMoreFiles), V{});
@@ -330,6 +333,9 @@ TEST(DriveFault, NamesTheLinuxPathTriedAndTheDriveMap) {
   EXPECT_EQ(dos::DriveFault(), "M:\\GT\\gt.cnf is on no drive: /nonexistent/drive/m/GT/gt.cnf "
                                "not tried: DOS_DRIVE_M=/nonexistent/drive/m is no directory (" +
                                    map);
+  EXPECT_EQ(dos::ResolvePath("M:GT\\x").error, dos::kInvalidDrive);
+  EXPECT_EQ(dos::DriveFault().substr(0, 60),
+            "M:GT\\x is on no drive: /nonexistent/drive/m/GT/x not tried: ");
   EXPECT_EQ(dos::ResolvePath("Q:x").error, dos::kInvalidDrive);
   EXPECT_EQ(dos::DriveFault(), "Q:x is on no drive: DOS_DRIVE_Q is not set (" + map);
   unsetenv("DOS_DRIVE_M");

@@ -92,6 +92,16 @@ TEST_F(GtcheckRun, TheLoadersOwnLinesAreShown) {
   EXPECT_TRUE(Has(out, "  the host configuration does not load (exit code 2)")) << out;
 }
 
+TEST_F(GtcheckRun, FoldersLeftUnderALongNameAreListed) {
+  Tools({"PKZIP", "PKUNZIP", "PKARC", "DOSCMD"});
+  drives_.MakeDir('C', "GT_E_DIRS.ALL/gtlogs");
+  EXPECT_EQ(gtcheck::Run({}), 0);
+  EXPECT_TRUE(Has(console_.output,
+                  "Folders DOS cannot name (logsave moves them into \\GT_E_DIR.ALL)\n"
+                  "  C:  " + drives_.Path('C', "GT_E_DIRS.ALL")))
+      << console_.output;
+}
+
 TEST_F(GtcheckRun, AnyArgumentGivesTheUsageAndTwo) {
   EXPECT_EQ(gtcheck::Run({"--help", "x"}), 2);
   EXPECT_EQ(console_.output.rfind("gtcheck: the board as the suite's programs see it\n"
