@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev libdeflate-dev faketime libfaketime unzip zip nomarch time
-          python3)
+          python3 hyperfine)
 
 missing_packages() {
   local p
@@ -38,3 +38,7 @@ cmake -S "$ROOT" -B "$BUILD" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DCMAKE_BUILD_
 cmake --build "$BUILD" -j"$JOBS"
 cd "$BUILD"
 ctest --output-on-failure -j"$JOBS"
+
+# The benchmark once at a small size on the tree just tested, so that it
+# never rots; its figures are not checked.
+bash "$ROOT/scripts/bench.sh" --small --build-dir "$BUILD"
