@@ -46,6 +46,7 @@ if [[ "$CONFIGURE" == 1 ]]; then
 fi
 cmake --build "$BUILD_DIR" -j6 --target linkstat zqpurge pkzip tgate >/dev/null
 BIN="$BUILD_DIR/bin"
+QUICK=$((RUNS * 4))
 
 WORK_DIR="$(mktemp -d "${TMPDIR:-/tmp}/gt-bench-XXXXXX")"
 cleanup() {
@@ -69,13 +70,15 @@ on_day() {
   LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@2009-12-$day 02:30:00" "$@"
 }
 
-# The median seconds of hyperfine's runs of one command; extra hyperfine
-# options first, then "--" and the command.
+# The median seconds of hyperfine's runs of one command: the number of runs,
+# extra hyperfine options, "--" and the command. Commands of a few
+# milliseconds run more often, against the noise of a shared machine.
 median() {
-  local json="$WORK_DIR/run.json" opts=()
+  local json="$WORK_DIR/run.json" runs="$1" opts=()
+  shift
   while [[ "$1" != "--" ]]; do opts+=("$1"); shift; done
   shift
-  hyperfine --style none --runs "$RUNS" --warmup 1 --export-json "$json" "${opts[@]}" "$*" \
+  hyperfine --style none --runs "$runs" --warmup 1 --export-json "$json" "${opts[@]}" "$*" \
     >/dev/null 2>&1 || { echo "bench.sh: failed: $*" >&2; exit 1; }
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$json"
 }
@@ -103,8 +106,8 @@ LINKSTAT="env LD_PRELOAD=$FAKETIME_LIB $BIN/linkstat R"
 
 measure_linkstat() {
   local lines="$1" t w
-  t="$(median -N --prepare "$RESTORE" -- "$LINKSTAT")"
-  w="$(median -N -- wc -l "$LOG")"
+  t="$(median "$QUICK" -N --prepare "$RESTORE" -- "$LINKSTAT")"
+  w="$(median "$QUICK" -N -- wc -l "$LOG")"
   row "linkstat R, $lines log lines, vs wc -l" "$(ms "$t")" "$(ms "$w")" "$(ratio "$t" "$w")" "at most 3x"
   $RESTORE
   row "  peak memory" "$(peak_kib $LINKSTAT) KiB" "" "" "at most 4096 KiB"
@@ -125,8 +128,8 @@ for count in $REPORTS; do
     "$ROOT/scripts" "$dir" "$count"
   [[ -n "$FIRST_REPORTS" ]] || FIRST_REPORTS="$dir"
   cd "$dir"
-  t="$(median -N -- "$BIN/zqpurge")"
-  c="$(median -- "find . -type f -print0 | xargs -0 cat")"
+  t="$(median "$RUNS" -N -- "$BIN/zqpurge")"
+  c="$(median "$RUNS" -- "find . -type f -print0 | xargs -0 cat")"
   row "zqpurge, $count report files, vs cat" "$(ms "$t")" "$(ms "$c")" "$(ratio "$t" "$c")" "at most 2x"
 done
 if [[ -f "$ROOT/scripts/bench_agmap.sh" ]]; then
@@ -138,9 +141,9 @@ cd "$BOARD/GT"
 python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log "$LOG" --log-lines "$LOG_LINES"
 OUT="$WORK_DIR/out"
 mkdir -p "$OUT"
-t="$(median -N --prepare "rm -f $OUT/p.zip" -- "$BIN/pkzip" D:/out/p.zip C:/GT/gtnet.log)"
-z6="$(median -N --prepare "rm -f $OUT/z6.zip" -- zip -q -6 "$OUT/z6.zip" gtnet.log)"
-z9="$(median -N --prepare "rm -f $OUT/z9.zip" -- zip -q -9 "$OUT/z9.zip" gtnet.log)"
+t="$(median "$RUNS" -N --prepare "rm -f $OUT/p.zip" -- "$BIN/pkzip" D:/out/p.zip C:/GT/gtnet.log)"
+z6="$(median "$RUNS" -N --prepare "rm -f $OUT/z6.zip" -- zip -q -6 "$OUT/z6.zip" gtnet.log)"
+z9="$(median "$RUNS" -N --prepare "rm -f $OUT/z9.zip" -- zip -q -9 "$OUT/z9.zip" gtnet.log)"
 size() { stat -c %s "$1"; }
 row "pkzip of gtnet.log vs zip -6" "$(ms "$t")" "$(ms "$z6")" "$(ratio "$t" "$z6")" "at most 1x"
 row "pkzip of gtnet.log vs zip -9" "$(ms "$t")" "$(ms "$z9")" "$(ratio "$t" "$z9")" ""
@@ -149,11 +152,11 @@ row "  archive size vs zip -9" "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")" \
 row "  archive size vs zip -6" "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")" \
   "$(ratio "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")")" ""
 
-t="$(median -N -i -- "$BIN/tgate")"
-b="$(median -N -- /bin/true)"
+t="$(median "$QUICK" -N -i -- "$BIN/tgate")"
+b="$(median "$QUICK" -N -- /bin/true)"
 row "tgate start-up vs /bin/true" "$(ms "$t")" "$(ms "$b")" "$(ratio "$t" "$b")" "keep"
 
 echo
-echo "Busy hub, median of $RUNS runs; $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo "Busy hub, median of $RUNS runs ($QUICK for linkstat, wc and tgate); $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 printf '%-44s %11s %11s %8s   %s\n' "" "ours" "reference" "ratio" "goal"
 printf '%s\n' "${ROWS[@]}"
