@@ -114,6 +114,13 @@ measure_linkstat() {
   LAST_LINKSTAT="$t"
 }
 cd "$BOARD"
+# What the day's run costs besides the log: F bags, routing file,
+# gconsol.ctl and its backup, two rewrites flushed to disk.
+mv "$LOG" "$WORK_DIR/gtnet.monday"
+printf 'GT 1600 network log\r\nlog started 12/14/09 by GT\r\n' >"$LOG"
+row "linkstat R, a log of no lines" "$(ms "$(median "$QUICK" -N --prepare "$RESTORE" -- "$LINKSTAT")")" \
+  "" "" ""
+mv "$WORK_DIR/gtnet.monday" "$LOG"
 measure_linkstat "$LOG_LINES"
 ONE="$LAST_LINKSTAT"
 python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log "$LOG" --log-lines "$((LOG_LINES * 10))"
