@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "dos/clock.h"
 #include "dos/dosname.h"
@@ -115,10 +116,18 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
     found.push_back(e);
   }
   closedir(d);
-  std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) {
-    std::string ua = Upper(a.name), ub = Upper(b.name);
-    return ua != ub ? ua < ub : a.name < b.name;
+  // Each name is upper-cased once, not at every comparison: a hub's
+  // inbound directories hold many thousands of files.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) keys.emplace_back(Upper(found[i].name), i);
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : found[a.second].name < found[b.second].name;
   });
+  std::vector<DirEntry> sorted;
+  sorted.reserve(found.size());
+  for (const auto& k : keys) sorted.push_back(std::move(found[k.second]));
+  found = std::move(sorted);
   return found.empty() ? kNoMoreFiles : 0;
 }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev libdeflate-dev faketime libfaketime unzip zip nomarch time
-          python3 dosbox)
+          python3 hyperfine dosbox)
 # agmap: the layout library of its map, and the browser its page is checked in.
 PACKAGES+=(libgraphviz-dev chromium)
 # The Debian package and its checks, and the example systemd units.
@@ -55,3 +55,7 @@ bash "$ROOT/scripts/check-package.sh" "$PACKAGE_BUILD"/gtsuite_*.deb
 
 # Every fuzz target for a short bounded time on its seed corpus, all at once.
 FUZZ_JOBS=64 FUZZ_BUILD_JOBS="$JOBS" bash "$ROOT/scripts/fuzz.sh" "${SUITE_FUZZ_SECONDS:-20}"
+
+# The benchmark once at a small size on the package's Release tree, so that it
+# never rots; its figures are not checked.
+bash "$ROOT/scripts/bench.sh" --small --build-dir "$PACKAGE_BUILD"

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The busy-hub benchmark: builds a Release tree, generates the hub of
+# scripts/gen_hub.py in a temporary folder and prints, side by side in one
+# run, each program's time against a plain tool doing the same reading
+# (median of several runs, hyperfine), with peak memory.
+#
+#   bash scripts/bench.sh [--small] [--log-lines N] [--reports "N M ..."]
+#                         [--runs N] [--build-dir DIR] [--keep]
+#
+# --small is the size CI runs once (the figures mean nothing there); with
+# --build-dir an existing tree is used as configured. After the report files
+# are made, scripts/bench_agmap.sh, when present, is run as
+#   bench_agmap.sh BUILD_DIR REPORT_DIR
+# with REPORT_DIR holding the first count of report files, BENCH_RUNS set.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="$ROOT/build-bench"
+CONFIGURE=1
+LOG_LINES=1000000
+REPORTS="10000 100000"
+RUNS=5
+KEEP=0
+
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --small) LOG_LINES=20000; REPORTS="200 2000"; RUNS=2 ;;
+    --log-lines) LOG_LINES="$2"; shift ;;
+    --reports) REPORTS="$2"; shift ;;
+    --runs) RUNS="$2"; shift ;;
+    --build-dir) BUILD_DIR="$(cd "$2" && pwd)"; CONFIGURE=0; shift ;;
+    --keep) KEEP=1 ;;
+    *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+for tool in hyperfine python3 zip /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench.sh: $tool is missing" >&2; exit 1; }
+done
+FAKETIME_LIB="$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | head -n 1 || true)"
+[[ -f "$FAKETIME_LIB" ]] || { echo "bench.sh: libfaketime is missing" >&2; exit 1; }
+
+if [[ "$CONFIGURE" == 1 ]]; then
+  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF >/dev/null
+fi
+cmake --build "$BUILD_DIR" -j6 --target linkstat zqpurge pkzip tgate >/dev/null
+BIN="$BUILD_DIR/bin"
+QUICK=$((RUNS * 4))
+
+WORK_DIR="$(mktemp -d "${TMPDIR:-/tmp}/gt-bench-XXXXXX")"
+cleanup() {
+  if [[ "$KEEP" == 1 ]]; then echo "The benchmark's files stay in $WORK_DIR"; else rm -rf "$WORK_DIR"; fi
+}
+trap cleanup EXIT
+
+BOARD="$WORK_DIR/board"
+python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log-lines "$LOG_LINES"
+# The board is drive C:; the report files and archives are made on D:.
+export DOS_DRIVE_C="$BOARD" DOS_DRIVE_D="$WORK_DIR" GTPATH='C:\GT' NO_FAKE_STAT=1 FAKETIME_DONT_RESET=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+export PATH="$BIN:$PATH" COMSPEC="$BIN/doscmd"
+LOG="$BOARD/GT/gtnet.log"
+STATE="$BOARD/GT/linkstdb.bin"
+
+# A program of the suite on a day of the hub's week.
+on_day() {
+  local day="$1"
+  shift
+  LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@2009-12-$day 02:30:00" "$@"
+}
+
+# The median seconds of hyperfine's runs of one command: the number of runs,
+# extra hyperfine options, "--" and the command. Commands of a few
+# milliseconds run more often, against the noise of a shared machine.
+median() {
+  local json="$WORK_DIR/run.json" runs="$1" opts=()
+  shift
+  while [[ "$1" != "--" ]]; do opts+=("$1"); shift; done
+  shift
+  hyperfine --style none --runs "$runs" --warmup 1 --export-json "$json" "${opts[@]}" "$*" \
+    >/dev/null 2>&1 || { echo "bench.sh: failed: $*" >&2; exit 1; }
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$json"
+}
+
+peak_kib() { /usr/bin/time -f %M -o "$WORK_DIR/peak" "$@" >/dev/null; cat "$WORK_DIR/peak"; }
+
+ROWS=()
+row() { ROWS+=("$(printf '%-44s %11s %11s %8s   %s' "$@")"); }
+ms() { python3 -c 'import sys; print("%.1f ms" % (float(sys.argv[1]) * 1000))' "$1"; }
+ratio() { python3 -c 'import sys; print("%.2fx" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
+
+# The Sunday before: installed, and a first run seeds the echo table from a
+# log of no lines. Monday's log is a new one, read whole by every run.
+mv "$LOG" "$WORK_DIR/gtnet.monday"
+printf 'GT 1600 network log\r\nlog started 12/13/09 by GT\r\n' >"$LOG"
+on_day 13 "$BIN/linkstat" I >/dev/null
+on_day 13 "$BIN/linkstat" R >/dev/null
+mv "$WORK_DIR/gtnet.monday" "$LOG"
+cp "$STATE" "$WORK_DIR/state.sunday"
+RESTORE="cp $WORK_DIR/state.sunday $STATE"
+# Monday's runs: FAKETIME stays in the environment, read only where the
+# library is preloaded.
+export FAKETIME="@2009-12-14 02:30:00"
+LINKSTAT="env LD_PRELOAD=$FAKETIME_LIB $BIN/linkstat R"
+
+measure_linkstat() {
+  local lines="$1" t w
+  t="$(median "$QUICK" -N --prepare "$RESTORE" -- "$LINKSTAT")"
+  w="$(median "$QUICK" -N -- wc -l "$LOG")"
+  row "linkstat R, $lines log lines, vs wc -l" "$(ms "$t")" "$(ms "$w")" "$(ratio "$t" "$w")" "at most 3x"
+  $RESTORE
+  row "  peak memory" "$(peak_kib $LINKSTAT) KiB" "" "" "at most 4096 KiB"
+  LAST_LINKSTAT="$t"
+}
+cd "$BOARD"
+# What the day's run costs besides the log: F bags, routing file,
+# gconsol.ctl and its backup, two rewrites flushed to disk.
+mv "$LOG" "$WORK_DIR/gtnet.monday"
+printf 'GT 1600 network log\r\nlog started 12/14/09 by GT\r\n' >"$LOG"
+row "linkstat R, a log of no lines" "$(ms "$(median "$QUICK" -N --prepare "$RESTORE" -- "$LINKSTAT")")" \
+  "" "" ""
+mv "$WORK_DIR/gtnet.monday" "$LOG"
+measure_linkstat "$LOG_LINES"
+ONE="$LAST_LINKSTAT"
+python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log "$LOG" --log-lines "$((LOG_LINES * 10))"
+measure_linkstat "$((LOG_LINES * 10))"
+row "  10x the log costs" "" "" "$(ratio "$LAST_LINKSTAT" "$ONE")" "at most 11x"
+
+# zqpurge over report files that all pass, so that every run reads them all.
+FIRST_REPORTS=""
+for count in $REPORTS; do
+  dir="$WORK_DIR/filein-$count"
+  python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import gen_hub; gen_hub.reports(sys.argv[2], int(sys.argv[3]))' \
+    "$ROOT/scripts" "$dir" "$count"
+  [[ -n "$FIRST_REPORTS" ]] || FIRST_REPORTS="$dir"
+  cd "$dir"
+  t="$(median "$RUNS" -N -- "$BIN/zqpurge")"
+  c="$(median "$RUNS" -- "find . -type f -print0 | xargs -0 cat")"
+  row "zqpurge, $count report files, vs cat" "$(ms "$t")" "$(ms "$c")" "$(ratio "$t" "$c")" "at most 2x"
+done
+if [[ -f "$ROOT/scripts/bench_agmap.sh" ]]; then
+  BENCH_RUNS="$RUNS" bash "$ROOT/scripts/bench_agmap.sh" "$BUILD_DIR" "$FIRST_REPORTS"
+fi
+
+# pkzip against Info-ZIP zip on the Monday log (the 10x one is cut back).
+cd "$BOARD/GT"
+python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log "$LOG" --log-lines "$LOG_LINES"
+OUT="$WORK_DIR/out"
+mkdir -p "$OUT"
+t="$(median "$RUNS" -N --prepare "rm -f $OUT/p.zip" -- "$BIN/pkzip" D:/out/p.zip C:/GT/gtnet.log)"
+z6="$(median "$RUNS" -N --prepare "rm -f $OUT/z6.zip" -- zip -q -6 "$OUT/z6.zip" gtnet.log)"
+z9="$(median "$RUNS" -N --prepare "rm -f $OUT/z9.zip" -- zip -q -9 "$OUT/z9.zip" gtnet.log)"
+size() { stat -c %s "$1"; }
+row "pkzip of gtnet.log vs zip -6" "$(ms "$t")" "$(ms "$z6")" "$(ratio "$t" "$z6")" "at most 1x"
+row "pkzip of gtnet.log vs zip -9" "$(ms "$t")" "$(ms "$z9")" "$(ratio "$t" "$z9")" ""
+row "  archive size vs zip -9" "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")" \
+  "$(ratio "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")")" "at most 1x"
+row "  archive size vs zip -6" "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")" \
+  "$(ratio "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")")" ""
+
+t="$(median "$QUICK" -N -i -- "$BIN/tgate")"
+b="$(median "$QUICK" -N -- /bin/true)"
+row "tgate start-up vs /bin/true" "$(ms "$t")" "$(ms "$b")" "$(ratio "$t" "$b")" "keep"
+
+echo
+echo "Busy hub, median of $RUNS runs ($QUICK for linkstat, wc and tgate); $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+printf '%-44s %11s %11s %8s   %s\n' "" "ours" "reference" "ratio" "goal"
+printf '%s\n' "${ROWS[@]}"
