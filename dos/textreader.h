@@ -14,9 +14,16 @@
 
 namespace dos {
 
-// The first CR or LF in [p, end), or end. One pass, sixteen bytes a step
-// where SSE2 is there (two memchr calls per line cost more than the rest of
-// a log scan's work), two memchr calls elsewhere.
+// The first CR or LF in [p, end), or end, with two memchr calls.
+inline const char* FindLineEndByMemchr(const char* p, const char* end) {
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  if (lf != nullptr) end = static_cast<const char*>(lf);
+  const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+  return cr != nullptr ? static_cast<const char*>(cr) : end;
+}
+
+// The same in one pass, sixteen bytes a step where SSE2 is there: the two
+// memchr calls a line cost a gtnet.log scan a tenth of its time.
 inline const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
@@ -29,10 +36,7 @@ inline const char* FindLineEnd(const char* p, const char* end) {
     if (*p == '\r' || *p == '\n') return p;
   return end;
 #else
-  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-  if (lf != nullptr) end = static_cast<const char*>(lf);
-  const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
-  return cr != nullptr ? static_cast<const char*>(cr) : end;
+  return FindLineEndByMemchr(p, end);
 #endif
 }
 

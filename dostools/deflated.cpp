@@ -12,9 +12,9 @@
 namespace dostools {
 namespace {
 
-// libdeflate's level 5 deflates logs smaller than zlib's 9 in less time
-// than zlib's 6.
-constexpr int kLevel = 5;
+// libdeflate's level 6 deflates logs smaller than zlib's 9 in less time
+// than zlib's 6 (its level 5 comes out larger than zlib's 6 on some logs).
+constexpr int kLevel = 6;
 
 struct DeflatedData {
   // Sized for the worst case but left unfilled: only the pages written

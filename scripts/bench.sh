@@ -98,6 +98,8 @@ on_day 13 "$BIN/linkstat" I >/dev/null
 on_day 13 "$BIN/linkstat" R >/dev/null
 mv "$WORK_DIR/gtnet.monday" "$LOG"
 cp "$STATE" "$WORK_DIR/state.sunday"
+# Files just written would be flushed by the first run's own flush to disk.
+sync
 RESTORE="cp $WORK_DIR/state.sunday $STATE"
 # Monday's runs: FAKETIME stays in the environment, read only where the
 # library is preloaded.
@@ -124,6 +126,7 @@ mv "$WORK_DIR/gtnet.monday" "$LOG"
 measure_linkstat "$LOG_LINES"
 ONE="$LAST_LINKSTAT"
 python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log "$LOG" --log-lines "$((LOG_LINES * 10))"
+sync
 measure_linkstat "$((LOG_LINES * 10))"
 row "  10x the log costs" "" "" "$(ratio "$LAST_LINKSTAT" "$ONE")" "at most 11x"
 
@@ -133,6 +136,7 @@ for count in $REPORTS; do
   dir="$WORK_DIR/filein-$count"
   python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import gen_hub; gen_hub.reports(sys.argv[2], int(sys.argv[3]))' \
     "$ROOT/scripts" "$dir" "$count"
+  sync
   [[ -n "$FIRST_REPORTS" ]] || FIRST_REPORTS="$dir"
   cd "$dir"
   t="$(median "$RUNS" -N -- "$BIN/zqpurge")"

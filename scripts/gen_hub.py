@@ -88,7 +88,8 @@ def log(path, lines, first_line_of_day=1):
         chunk = []
         for i in range(lines):
             day = first_line_of_day + i * 14 // max(lines, 1)
-            net, node = link(i * 7 % LINKS)
+            # HOST and ACCEPTED lines take turns through all the links.
+            net, node = link(((i // 4) * 2 + i % 2) * 7 % LINKS)
             minute = i % 1440
             stamp = "12/%02d/09 %02d:%02d" % (day, minute // 60, minute % 60)
             kind = i % 4

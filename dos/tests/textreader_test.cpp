@@ -112,6 +112,27 @@ TEST(TextReader, RandomTextsReadAsByteByByte) {
   }
 }
 
+// Both searches, at every start and end within texts with line ends
+// sixteen bytes and more apart and side by side.
+TEST(FindLineEnd, FindsTheFirstCrOrLfWhereverItLies) {
+  std::mt19937 random(16);
+  for (int round = 0; round < 200; ++round) {
+    std::string text(static_cast<std::size_t>(random() % 70), 'x');
+    for (char& c : text) {
+      const unsigned r = random() % 40;
+      c = r == 0 ? '\r' : r == 1 ? '\n' : static_cast<char>(0x80 + r);
+    }
+    const char* begin = text.data();
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      const char* end = begin + text.size();
+      const std::size_t expected = text.find_first_of("\r\n", from);
+      const char* want = expected == std::string::npos ? end : begin + expected;
+      ASSERT_EQ(dos::FindLineEnd(begin + from, end), want) << round << " " << from;
+      ASSERT_EQ(dos::FindLineEndByMemchr(begin + from, end), want) << round << " " << from;
+    }
+  }
+}
+
 TEST(TextReader, CopiesAndViewsMix) {
   ScratchDrives drives("C");
   drives.Write('C', "t.txt", "first\r\nsecond\nthird");
