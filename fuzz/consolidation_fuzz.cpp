@@ -1,7 +1,10 @@
 // gconsol.ctl and its backup gconsol.bbk as linkstat's daily run loads them,
-// compared for the change notices, and written back.
+// compared for the change notices, and written back; a file written back
+// loads and saves to the same bytes again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "dos/testing/fakes.h"
 #include "fuzz/support.h"
@@ -29,12 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   linkstat::InitReportState(run.state);
   run.Today = 8384;
   fuzz::Guarded([] { linkstat::SendChangeNotices(run); });
-  // bagtrim's road: the file loaded and rewritten whole.
-  fuzz::Guarded([] {
-    host::InitConsolidationTable();
-    host::Consolidation().consolidationPath = "C:\\mailout\\gconsol.ctl";
-    host::LoadConsolidation();
-    host::SaveConsolidation();
-  });
+  // bagtrim's road: the file loaded and rewritten whole, twice.
+  board.Write('C', "mailout/gconsol.ctl", parts[0]);
+  std::string written[2];
+  for (std::string& bytes : written) {
+    bool saved = false;
+    fuzz::Guarded([&] {
+      host::InitConsolidationTable();
+      host::Consolidation().consolidationPath = "C:\\mailout\\gconsol.ctl";
+      host::LoadConsolidation();
+      host::SaveConsolidation();
+      saved = true;
+    });
+    if (!saved) return 0;
+    bytes = board.Read('C', "mailout/gconsol.ctl");
+  }
+  if (written[0] != written[1]) std::abort();
   return 0;
 }

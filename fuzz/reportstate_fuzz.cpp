@@ -1,7 +1,10 @@
 // linkstdb.bin as every command loads it (an old layout converted), then the
-// setup listing of what was loaded and the record written back.
+// setup listing of what was loaded and the record written back. What was
+// written back loads and saves to the same bytes again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "dos/testing/fakes.h"
 #include "fuzz/support.h"
@@ -21,10 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   clock.Set(2009, 12, 16, 10);
   static linkstat::LinkRun run;
   run = linkstat::LinkRun{};
-  fuzz::Guarded([] {
+  bool saved = false;
+  fuzz::Guarded([&] {
     linkstat::StartRun(run);
     linkstat::ShowSetup(run);
     linkstat::SaveReportState(run);
+    saved = true;
   });
+  if (!saved) return 0;
+  const std::string first = board.Read('C', "GT/linkstdb.bin");
+  run = linkstat::LinkRun{};
+  linkstat::LoadReportState(run);
+  linkstat::SaveReportState(run);
+  if (board.Read('C', "GT/linkstdb.bin") != first) std::abort();
   return 0;
 }

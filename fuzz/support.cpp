@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "dos/drives.h"
@@ -107,6 +108,11 @@ void Board::Write(char drive, std::string_view rel, std::string_view bytes) cons
   std::filesystem::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Board::Read(char drive, std::string_view rel) const {
+  std::ifstream in(Path(drive, rel), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void Board::MakeDir(char drive, std::string_view rel) const {

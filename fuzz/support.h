@@ -37,6 +37,8 @@ class Board {
   std::string Path(char drive, std::string_view rel = {}) const;
   void Write(char drive, std::string_view rel, std::string_view bytes) const;
   void MakeDir(char drive, std::string_view rel) const;
+  // A file's bytes; empty when it is missing.
+  std::string Read(char drive, std::string_view rel) const;
 
  private:
   Board();
