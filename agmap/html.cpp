@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "linkstat/reportreader.h"
+
 namespace agmap {
 
 namespace {
@@ -51,19 +53,9 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
-std::string NodeText(std::int32_t key) {
-  if (key >= 0 && key <= 999999)
-    return Pad(static_cast<unsigned long>(key / 1000), 3) + "/" +
-           Pad(static_cast<unsigned long>(key % 1000), 3);
-  return std::to_string(key);
-}
+std::string NodeText(std::int32_t key) { return linkstat::report::NodeNumberText(key); }
 
-std::string EchoText(std::int32_t echo) {
-  if (echo >= 0 && echo <= 99999)
-    return "E" + Pad(static_cast<unsigned long>(echo / 1000), 2) + "/" +
-           Pad(static_cast<unsigned long>(echo % 1000), 3);
-  return std::to_string(echo);
-}
+std::string EchoText(std::int32_t echo) { return linkstat::report::EchoNumberText(echo); }
 
 std::string BoardAnchor(std::int32_t key) {
   if (key >= 0 && key <= 999999) return "b" + Pad(static_cast<unsigned long>(key), 6);

@@ -36,17 +36,7 @@ std::string Left(std::string_view text, std::size_t width) {
 std::string NodeText(std::int32_t key) {
   if (key == rf::kNoSourceKey) return "no source";
   if (key == rf::kSponsoredKey) return "sponsored";
-  if (key >= 0 && key <= 999999)
-    return Pad(static_cast<unsigned long>(key / 1000), 3) + "/" +
-           Pad(static_cast<unsigned long>(key % 1000), 3);
-  return std::to_string(key);
-}
-
-std::string EchoText(std::int32_t echo) {
-  if (echo >= 0 && echo <= 99999)
-    return "E" + Pad(static_cast<unsigned long>(echo / 1000), 2) + "/" +
-           Pad(static_cast<unsigned long>(echo % 1000), 3);
-  return std::to_string(echo);
+  return rf::NodeNumberText(key);
 }
 
 std::string StatusText(std::uint8_t status) {
@@ -81,7 +71,7 @@ std::vector<std::string> FormatReport(const ReportContents& c) {
   out.push_back("    pos  echo     status");
   for (std::size_t i = 0; i < c.echoes.size(); ++i)
     out.push_back("   " + Right(std::to_string(i + 1), 4) + "  " +
-                  Left(EchoText(c.echoes[i].echo), 9) + StatusText(c.echoes[i].status));
+                  Left(rf::EchoNumberText(c.echoes[i].echo), 9) + StatusText(c.echoes[i].status));
   out.push_back("");
   out.push_back(" " + std::to_string(c.sends.size()) + " sends");
   std::size_t next = 0;
@@ -95,7 +85,7 @@ std::vector<std::string> FormatReport(const ReportContents& c) {
       }
       const std::int16_t pos = c.sends[next];
       const bool known = pos >= 1 && static_cast<std::size_t>(pos) <= c.echoes.size();
-      line += " " + (known ? EchoText(c.echoes[static_cast<std::size_t>(pos) - 1].echo)
+      line += " " + (known ? rf::EchoNumberText(c.echoes[static_cast<std::size_t>(pos) - 1].echo)
                            : "#" + std::to_string(pos));
     }
     out.push_back(line);

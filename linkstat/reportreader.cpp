@@ -11,6 +11,13 @@ bool CheckItem(const CodedItem& item, std::uint8_t code, const char* what, std::
   return false;
 }
 
+// Zero-padded decimal of a value that is never negative here.
+std::string Pad(long value, std::size_t width) {
+  std::string s = std::to_string(value);
+  while (s.size() < width) s.insert(0, 1, '0');
+  return s;
+}
+
 }  // namespace
 
 bool DecodeReportFile(std::span<const std::uint8_t> bytes, ReportContents& contents,
@@ -108,6 +115,16 @@ std::vector<std::int32_t> EchoSources(const ReportContents& contents) {
   // Only an undecoded record set can fall short; its echoes have no source.
   sources.resize(contents.echoes.size(), kNoSourceKey);
   return sources;
+}
+
+std::string NodeNumberText(std::int32_t key) {
+  if (key >= 0 && key <= 999999) return Pad(key / 1000, 3) + "/" + Pad(key % 1000, 3);
+  return std::to_string(key);
+}
+
+std::string EchoNumberText(std::int32_t echo) {
+  if (echo >= 0 && echo <= 99999) return "E" + Pad(echo / 1000, 2) + "/" + Pad(echo % 1000, 3);
+  return std::to_string(echo);
 }
 
 }  // namespace linkstat::report

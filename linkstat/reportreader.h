@@ -39,4 +39,9 @@ bool DecodeReportFile(std::span<const std::uint8_t> bytes, ReportContents& conte
 // DecodeReportFile has checked that the counts add up.
 std::vector<std::int32_t> EchoSources(const ReportContents& contents);
 
+// A net/node key as the suite prints it ("012/045"), an echo number
+// ("E01/001"); a value outside their fields is shown as the number it is.
+std::string NodeNumberText(std::int32_t key);
+std::string EchoNumberText(std::int32_t echo);
+
 }  // namespace linkstat::report
