@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/error.h"
+#include "dos/faults.h"
 #include "dos/text.h"
 
 namespace dos {
@@ -272,6 +273,7 @@ int ChangeDrive(char letter) {
 }
 
 int MakeDir(std::string_view dosPath) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return p.error;
   if (p.exists) return kAccessDenied;
@@ -280,6 +282,7 @@ int MakeDir(std::string_view dosPath) {
 }
 
 int RemoveDir(std::string_view dosPath) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return p.error;
   if (!p.exists || !p.isDirectory) return kPathNotFound;
@@ -288,6 +291,7 @@ int RemoveDir(std::string_view dosPath) {
 }
 
 int DeleteFile(std::string_view dosPath) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return p.error;
   if (!p.exists) return kFileNotFound;
@@ -298,6 +302,7 @@ int DeleteFile(std::string_view dosPath) {
 }
 
 int RenameFile(std::string_view from, std::string_view to) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath a = ResolvePath(from);
   if (a.error) return a.error;
   if (!a.exists) return kFileNotFound;

@@ -14,6 +14,8 @@
 #include "dos/clock.h"
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/faults.h"
+#include "dos/lock.h"
 
 namespace dos {
 namespace {
@@ -229,8 +231,15 @@ void FileRewrite::WriteLine(std::string_view text) {
   Write("\r\n", 2);
 }
 
+void FileRewrite::Commit(FileLock& held) {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (held.held() && !held.MoveTo(fileno(file_))) RuntimeError(kAccessDenied, place_);
+  Commit();
+}
+
 void FileRewrite::Commit() {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
   bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
   struct stat st {};
   mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
@@ -274,6 +283,7 @@ void AppendFile::WriteLine(std::string_view text) {
 
 void AppendFile::Close() {
   if (file_ == nullptr) return;
+  if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
   bool ok = std::fflush(file_) == 0;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
@@ -313,6 +323,7 @@ void RecordFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) {
 
 void RecordFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
   if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) RuntimeError(kWriteFailure, place_);
   if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
     RuntimeError(kWriteFailure, place_);
@@ -357,6 +368,7 @@ int GetFileStamp(std::string_view dosPath, std::uint32_t& stamp) {
 }
 
 int SetFileStamp(std::string_view dosPath, std::uint32_t stamp) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return p.error;
   if (!p.exists) return kFileNotFound;

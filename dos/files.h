@@ -39,6 +39,8 @@ class TextReader {
   bool ended_ = false;
 };
 
+class FileLock;
+
 // A whole-file rewrite: written to a temporary file beside the target and
 // renamed over it by Commit; without Commit (an error, a stop) the old file
 // stays as it was and the temporary file is removed.
@@ -55,6 +57,9 @@ class FileRewrite {
   // Writes the text and CR LF.
   void WriteLine(std::string_view text = {});
   void Commit();
+  // Commit for a file held locked for a longer change: the new file is
+  // locked before it takes the name, so no other program gets in between.
+  void Commit(FileLock& held);
 
  private:
   const char* place_;

@@ -35,7 +35,11 @@ class FileLock {
 
  private:
   friend class DirectoryLock;
+  friend class FileRewrite;
   FileLock() = default;
+  // Takes the lock on the given descriptor (a rewrite's new file, before its
+  // rename) and lets the old one go; false when it cannot be had at once.
+  bool MoveTo(int fd);
   void Acquire(const std::string& linuxPath, const char* place, IfMissing ifMissing,
                std::chrono::milliseconds wait);
   int fd_ = -1;
