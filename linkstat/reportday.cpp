@@ -1,5 +1,7 @@
 #include "linkstat/reportday.h"
 
+#include <algorithm>
+
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
@@ -24,10 +26,20 @@ void WriteRecord(const LinkRun& run) {
   file.Commit();
 }
 
-std::string SysopMessageCtl() {
+std::string SysopAreaDir() {
   std::string dir = host::Host().sysopMsgPath;
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
-  return dir + "message.ctl";
+  return dir;
+}
+
+// A header counts only with its text: a writer stopped between the two
+// leaves a message the sysop cannot read.
+bool TextStored(const std::string& areaDir, std::int16_t number) {
+  const std::string path = areaDir + host::MessageFileName(number);
+  if (!host::FileExists(path)) return false;
+  const dos::Bytes text = dos::ReadFileBytes(path, kPlace);
+  const std::string mark = "\x18SOM" + std::to_string(host::MessageSlot(number)) + "\r\n";
+  return std::search(text.begin(), text.end(), mark.begin(), mark.end()) != text.end();
 }
 
 }  // namespace
@@ -48,14 +60,12 @@ bool ResumeReportDay(LinkRun& run) {
   return true;
 }
 
-void KeepReportDayStart(LinkRun& run) {
-  run.summaryMark = -1;
-  WriteRecord(run);
-}
+void KeepReportDayStart(LinkRun& run) { WriteRecord(run); }
 
 bool SummaryAlreadySent(LinkRun& run, std::string_view from, std::string_view subject) {
   const host::HostConfig& h = host::Host();
-  const std::string ctl = SysopMessageCtl();
+  const std::string dir = SysopAreaDir();
+  const std::string ctl = dir + "message.ctl";
   std::uint64_t records = 0;
   if (h.sysopMsgFound && host::FileExists(ctl)) {
     dos::RecordFile file(ctl, dos::RecordFile::Mode::ReadOnly, kPlace);
@@ -66,7 +76,8 @@ bool SummaryAlreadySent(LinkRun& run, std::string_view from, std::string_view su
       file.ReadAt(r * host::msghdr::kSize, record, sizeof record);
       const host::MessageHeader m = host::DecodeMessageHeader(record);
       if (m.from == from.substr(0, host::msghdr::kTextWidth - 1) &&
-          m.subject == subject.substr(0, host::msghdr::kTextWidth - 1))
+          m.subject == subject.substr(0, host::msghdr::kTextWidth - 1) &&
+          TextStored(dir, m.number))
         return true;
     }
     file.Close();

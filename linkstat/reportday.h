@@ -35,7 +35,8 @@ std::string ReportDayPath();
 // loaded, and its summary mark is taken up. A record of another day is
 // dropped. True when the day is resumed.
 bool ResumeReportDay(LinkRun& run);
-// Written just before the report's first save of the state.
+// Written just before the report's first save of the state; a repeat keeps
+// the summary mark it took up.
 void KeepReportDayStart(LinkRun& run);
 // True when a summary from this sender went to the sysop area after the
 // mark; otherwise the mark is set to the area's present end.
