@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -830,4 +832,62 @@ TEST_F(LinkstatStoppedReportDay, FileOutBeingAFileStopsBeforeAnyReport) {
   board->MakeDir('C', "MAILOUT\\FILEOUT");
   ASSERT_EQ(Thursday(*board).exitCode, 0);
   ExpectSame(Outcome(*board), want, "FILEOUT");
+}
+
+// ---- two runs at once
+
+// Runs the letter twice at the same moment on the board.
+std::pair<e2e::RunResult, e2e::RunResult> TwoAtOnce(e2e::BoardTree& board,
+                                                    const std::string& letter,
+                                                    const std::string& time) {
+  e2e::RunOptions o;
+  o.args = {letter};
+  o.fakeTime = time;
+  e2e::RunResult a, b;
+  std::thread other([&] { b = e2e::Run(board, "linkstat", o); });
+  a = e2e::Run(board, "linkstat", o);
+  other.join();
+  return {a, b};
+}
+
+TEST_F(LinkstatStoppedReportDay, TwoReportDaysAtOnceGiveOneSummary) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  ASSERT_EQ(Thursday(*plain).exitCode, 0);
+  const DayOutcome want = Outcome(*plain);
+  for (int round = 1; round <= 5; ++round) {
+    auto board = Board();
+    auto [a, b] = TwoAtOnce(*board, "R", "2009-12-17 10:00:00");
+    ASSERT_EQ(a.exitCode, 0) << a.out;
+    ASSERT_EQ(b.exitCode, 0) << b.out;
+    const std::string refused = "program has already run once today ";
+    EXPECT_NE((a.out.find(refused) == std::string::npos) + (b.out.find(refused) == std::string::npos),
+              2)
+        << round;
+    const DayOutcome got = Outcome(*board);
+    // The report files carry the time of writing, which the two runs need not share.
+    EXPECT_EQ(got.sysopMessages.size(), want.sysopMessages.size()) << round;
+    EXPECT_EQ(got.state, want.state) << round;
+    EXPECT_EQ(got.local.size(), want.local.size()) << round;
+    EXPECT_EQ(got.national.size(), want.national.size()) << round;
+    EXPECT_FALSE(got.restartRecordLeft) << round;
+  }
+}
+
+TEST_F(LinkstatReportE2e, TwoChangeNoticeRunsAtOnceSendEachNoticeOnce) {
+  Install();
+  const std::string backup = Consol({{6, 2, 1, 1, 8381},
+                                     {6, 2, 20, 1, 8300},
+                                     {12, 34, 1, 2, 8382},
+                                     {12, 34, 2, 3, 8300},
+                                     {50, 1, 5, 10, 8300}});
+  const std::size_t before = NetMessages().size();
+  for (int round = 1; round <= 5; ++round) {
+    tree.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", backup);
+    auto [a, b] = TwoAtOnce(tree, "M", "2009-12-14 10:00:00");
+    EXPECT_EQ(a.exitCode, 0) << a.out;
+    EXPECT_EQ(b.exitCode, 0) << b.out;
+    // Two boards changed: two notices a round, whichever run sends them.
+    EXPECT_EQ(NetMessages().size(), before + 2 * static_cast<std::size_t>(round)) << round;
+  }
 }
