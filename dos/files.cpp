@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "dos/clock.h"
 #include "dos/drives.h"
@@ -233,8 +234,12 @@ void FileRewrite::WriteLine(std::string_view text) {
 
 void FileRewrite::Commit(FileLock& held) {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  if (held.held() && !held.MoveTo(fileno(file_))) RuntimeError(kAccessDenied, place_);
+  // The old file stays locked until the new one has the name: a waiter that
+  // won the old one before the rename would take it for the file named.
+  FileLock next;
+  if (held.held() && !next.Adopt(fileno(file_))) RuntimeError(kAccessDenied, place_);
   Commit();
+  std::swap(held.fd_, next.fd_);
 }
 
 void FileRewrite::Commit() {

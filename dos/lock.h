@@ -37,9 +37,9 @@ class FileLock {
   friend class DirectoryLock;
   friend class FileRewrite;
   FileLock() = default;
-  // Takes the lock on the given descriptor (a rewrite's new file, before its
-  // rename) and lets the old one go; false when it cannot be had at once.
-  bool MoveTo(int fd);
+  // Locks a copy of the descriptor (a rewrite's new file, before its
+  // rename); false when it cannot be had at once.
+  bool Adopt(int fd);
   void Acquire(const std::string& linuxPath, const char* place, IfMissing ifMissing,
                std::chrono::milliseconds wait);
   int fd_ = -1;
