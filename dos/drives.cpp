@@ -13,6 +13,7 @@
 
 #include "dos/dosname.h"
 #include "dos/error.h"
+#include "dos/faults.h"
 #include "dos/linuxpath.h"
 #include "dos/text.h"
 
@@ -361,6 +362,7 @@ int ChangeDrive(char letter) {
 }
 
 int MakeDir(std::string_view dosPath) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return DirectoryError(p.error);
   if (p.exists) return kAccessDenied;
@@ -369,6 +371,7 @@ int MakeDir(std::string_view dosPath) {
 }
 
 int RemoveDir(std::string_view dosPath) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return DirectoryError(p.error);
   if (!p.exists || !p.isDirectory) return kPathNotFound;
@@ -377,6 +380,7 @@ int RemoveDir(std::string_view dosPath) {
 }
 
 int DeleteFile(std::string_view dosPath) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return p.error;
   if (!p.exists) return kFileNotFound;
@@ -387,6 +391,7 @@ int DeleteFile(std::string_view dosPath) {
 }
 
 int RenameFile(std::string_view from, std::string_view to) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath a = ResolvePath(from);
   if (a.error) return a.error;
   if (!a.exists) return kFileNotFound;

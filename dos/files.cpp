@@ -11,10 +11,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "dos/clock.h"
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/faults.h"
+#include "dos/lock.h"
 
 namespace dos {
 namespace {
@@ -191,8 +194,19 @@ void FileRewrite::WriteLine(std::string_view text) {
   Write("\r\n", 2);
 }
 
+void FileRewrite::Commit(FileLock& held) {
+  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  // The old file stays locked until the new one has the name: a waiter that
+  // won the old one before the rename would take it for the file named.
+  FileLock next;
+  if (held.held() && !next.Adopt(fileno(file_))) RuntimeError(kAccessDenied, place_);
+  Commit();
+  std::swap(held.fd_, next.fd_);
+}
+
 void FileRewrite::Commit() {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
   bool ok = std::fflush(file_) == 0;
   if (stamped_) {
     timespec times[2];
@@ -260,6 +274,7 @@ void AppendFile::Sync() {
 
 void AppendFile::Close() {
   if (file_ == nullptr) return;
+  if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
   bool ok = std::fflush(file_) == 0;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
@@ -299,6 +314,7 @@ void RecordFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) {
 
 void RecordFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
   if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) RuntimeError(kWriteFailure, place_);
   if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
     RuntimeError(kWriteFailure, place_);
@@ -355,6 +371,7 @@ int GetFileStamp(std::string_view dosPath, std::uint32_t& stamp) {
 }
 
 int SetFileStamp(std::string_view dosPath, std::uint32_t stamp) {
+  if (int fault = WriteFaultDue()) return fault;
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return p.error;
   if (!p.exists) return kFileNotFound;

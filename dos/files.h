@@ -20,6 +20,8 @@ namespace dos {
 // batch file (F*.E*, *.MES, user.*, *.zip) matches it while it exists.
 std::string TemporaryTemplate(const std::string& linuxTarget);
 
+class FileLock;
+
 // A whole-file rewrite: written to a temporary file beside the target and
 // renamed over it by Commit; without Commit (an error, a stop) the old file
 // stays as it was and the temporary file is removed.
@@ -42,6 +44,9 @@ class FileRewrite {
     stamped_ = true;
   }
   void Commit();
+  // Commit for a file held locked for a longer change: the new file is
+  // locked before it takes the name, so no other program gets in between.
+  void Commit(FileLock& held);
 
  private:
   const char* place_;

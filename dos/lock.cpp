@@ -84,6 +84,18 @@ void FileLock::Acquire(const std::string& linuxPath, const char* place, IfMissin
   }
 }
 
+bool FileLock::Adopt(int fd) {
+  Release();
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  if (!TryLock(copy, F_WRLCK)) {
+    ::close(copy);
+    return false;
+  }
+  fd_ = copy;
+  return true;
+}
+
 FileLock::~FileLock() { Release(); }
 
 void FileLock::Release() {

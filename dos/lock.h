@@ -35,7 +35,11 @@ class FileLock {
 
  private:
   friend class DirectoryLock;
+  friend class FileRewrite;
   FileLock() = default;
+  // Locks a copy of the descriptor (a rewrite's new file, before its
+  // rename); false when it cannot be had at once.
+  bool Adopt(int fd);
   void Acquire(const std::string& linuxPath, const char* place, IfMissing ifMissing,
                std::chrono::milliseconds wait);
   int fd_ = -1;

@@ -11,6 +11,7 @@
 
 #include "dos/console.h"
 #include "dos/drives.h"
+#include "dos/faults.h"
 #include "dos/text.h"
 
 extern char** environ;
@@ -120,6 +121,7 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
 }
 
 int RunChild(const std::string& linuxProgram, std::string_view commandTail) {
+  if (WriteFaultDue() != 0) return -1;
   FlushConsole();
   std::vector<std::string> words = SplitCommandTail(commandTail);
   std::vector<char*> argv;

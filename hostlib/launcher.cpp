@@ -32,7 +32,12 @@ bool HasDirectoryPart(std::string_view name) {
 // not replaced by a directory: entering it fails instead.
 void MakeAndEnter(const std::string& dir, const char* place) {
   std::vector<dos::DirEntry> found;
-  if (dos::FindFiles(dir, dos::kAttrDirectory, found) != 0) dos::Check(dos::MakeDir(dir), place);
+  if (dos::FindFiles(dir, dos::kAttrDirectory, found) != 0) {
+    const int made = dos::MakeDir(dir);
+    // Another node's save may have made it since the search.
+    if (made != 0 && dos::ChangeDir(dir) == 0) return;
+    dos::Check(made, place);
+  }
   dos::Check(dos::ChangeDir(dir), place);
 }
 

@@ -7,6 +7,7 @@
 #include "linkstat/fbags.h"
 #include "linkstat/netlog.h"
 #include "linkstat/notices.h"
+#include "linkstat/reportday.h"
 #include "linkstat/reportfile.h"
 #include "linkstat/routing.h"
 #include "linkstat/run.h"
@@ -16,6 +17,17 @@
 namespace linkstat {
 
 namespace {
+
+constexpr std::string_view kSummaryFrom = "Linkstat.exe ";
+constexpr std::string_view kSummarySubject = "Routing Report";
+
+// R and U on the report day: the day starts from the state it found, also
+// when it is the repeat of a day stopped half way.
+void StartReportDay(LinkRun& run) {
+  if (!run.reportDay) return;
+  run.keepReportDay = true;
+  if (!ResumeReportDay(run)) run.dayStart = EncodeReportState(run.state);
+}
 
 // What every daily command does first; the names are formed before any
 // report file of the run is written.
@@ -29,16 +41,19 @@ ReportFileNames CollectTheDay(LinkRun& run) {
 }  // namespace
 
 void WorkR(LinkRun& run) {
+  StartReportDay(run);
   const ReportFileNames names = CollectTheDay(run);
   if (run.reportDay) {
     WeeklyReport(run, names);
-    SendSummaryMessage(run);
+    if (!SummaryAlreadySent(run, kSummaryFrom, kSummarySubject)) SendSummaryMessage(run);
   }
   run.state.lastRunDay = run.Today;
   SaveReportState(run);
+  if (run.keepReportDay) EndReportDay();
 }
 
 void WorkU(LinkRun& run) {
+  StartReportDay(run);
   const ReportFileNames names = CollectTheDay(run);
   if (run.reportDay)
     WeeklyReport(run, names);
@@ -46,6 +61,7 @@ void WorkU(LinkRun& run) {
     DailyLocalUpdate(run, names);
   run.state.lastRunDay = run.Today;
   SaveReportState(run);
+  if (run.keepReportDay) EndReportDay();
 }
 
 void WorkF(LinkRun& run) {
@@ -96,6 +112,7 @@ void WeeklyReport(LinkRun& run, const ReportFileNames& names) {
   }
   // The week's sorted tables reach the disk before the national filter
   // thins them out in memory.
+  if (run.keepReportDay) KeepReportDayStart(run);
   SaveReportState(run);
   NationalFilter(run, tables);
   dos::WriteLn();
@@ -117,7 +134,7 @@ void DailyLocalUpdate(LinkRun& run, const ReportFileNames& names) {
 
 void SendSummaryMessage(LinkRun& run) {
   if (!run.state.messageOnError) return;
-  if (!host::SendSysopMessage("Linkstat.exe ", "Routing Report")) return;
+  if (!host::SendSysopMessage(kSummaryFrom, kSummarySubject)) return;
   auto n = [&](int position) { return std::to_string(run.RunSummary(position)); };
   host::MessageText("");
   host::MessageText(" You sponsor " + n(kSummarySponsored) + " echos.");

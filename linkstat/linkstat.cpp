@@ -11,6 +11,7 @@
 #include "hostlib/hostconfig.h"
 #include "linkstat/daily.h"
 #include "linkstat/notices.h"
+#include "linkstat/reportday.h"
 #include "linkstat/setup.h"
 #include "linkstat/state.h"
 
@@ -71,6 +72,8 @@ void WriteHelpText() {
 bool AlreadyRanToday(const LinkRun& run) {
   if (run.state.lastRunDay != run.Today) return false;
   dos::WriteLn("program has already run once today ");
+  // A day stopped after its last save is done; its restart record goes.
+  EndReportDay();
   return true;
 }
 
@@ -92,6 +95,11 @@ int Run(const std::vector<std::string>& args) {
   dos::WriteLn();
 
   const char letter = args[0].empty() ? '\0' : dos::UpCase(args[0][0]);
+  // Every command that saves the state, or sends what the backup says is
+  // new, holds linkstdb.bin for its whole run. C waits for the sysop's
+  // answers and D and T only read, so they take no lock.
+  if (letter == 'R' || letter == 'U' || letter == 'F' || letter == 'M' || letter == 'I')
+    LockReportState(run);
   switch (letter) {
     case 'R':
       StartRun(run);

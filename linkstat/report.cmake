@@ -3,6 +3,7 @@
 target_sources(linkstat_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/daily.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reportday.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reportfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tables.cpp)
 

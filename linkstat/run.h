@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "dos/bytes.h"
+#include "dos/lock.h"
 #include "dos/table.h"
 #include "linkstat/state.h"
 
@@ -30,6 +33,15 @@ struct LinkRun {
   // True once LoadReportState has filled state in this run; before that a
   // FatalStop leaves no sysop message.
   bool stateLoaded = false;
+  // Held on linkstdb.bin from before the load to the end of a command that
+  // saves it or acts on what it says, so a second run waits for the first.
+  std::optional<dos::FileLock> stateLock;
+  // R and U on the report day keep the day's start in linkstdb.day.
+  bool keepReportDay = false;
+  // The state as the day's work found it (the record's bytes).
+  dos::Bytes dayStart;
+  // message.ctl records of the sysop area before the summary; -1 before.
+  std::int32_t summaryMark = -1;
 
   // NetMailDay of the date at start.
   std::int16_t Today = 0;

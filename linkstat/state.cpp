@@ -3,6 +3,7 @@
 #include "dos/console.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/lock.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 #include "linkstat/run.h"
@@ -151,11 +152,19 @@ void LoadReportState(LinkRun& run) {
   if (run.state.currentFormat == 0) ConvertReportState(run.state);
 }
 
+void LockReportState(LinkRun& run) {
+  const std::string path = ReportStatePath();
+  if (host::FileExists(path)) run.stateLock.emplace(path, "LoadReportState");
+}
+
 void SaveReportState(LinkRun& run) {
   const dos::Bytes record = EncodeReportState(run.state);
   dos::FileRewrite file(ReportStatePath(), "SaveReportState");
   file.Write(record);
-  file.Commit();
+  if (run.stateLock)
+    file.Commit(*run.stateLock);
+  else
+    file.Commit();
 }
 
 }  // namespace linkstat

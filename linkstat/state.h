@@ -111,6 +111,9 @@ std::string ReportStatePath();
 // file stops the run (FatalStop). Counts outside 0..1000 are run-time
 // error 201.
 void LoadReportState(LinkRun& run);
+// Takes the lock on linkstdb.bin for the rest of the run (none when the
+// file is missing: the load or the install reports that).
+void LockReportState(LinkRun& run);
 // Rewrites linkstdb.bin whole; a stop half way leaves the previous file.
 void SaveReportState(LinkRun& run);
 

@@ -33,9 +33,10 @@ int Run(const std::vector<std::string>& args) {
     return 2;
   }
   char command = args[0].empty() ? ' ' : dos::UpCase(args[0][0]);
+  // A batch file can tell a save that kept a log or missed a user archive.
   if (command == 'S')
-    SaveFiles();
-  else if (command == 'R')
+    return SaveFiles() ? 0 : 1;
+  if (command == 'R')
     RestoreFiles();
   else
     dos::WriteLn(" command line not recognized ");

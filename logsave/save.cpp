@@ -15,6 +15,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/lock.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/launcher.h"
@@ -28,6 +29,12 @@ constexpr std::uint8_t kNormalFiles = dos::kAttrReadOnly | dos::kAttrHidden | do
 bool IsFile(const std::string& dosPath) {
   dos::ResolvedPath p = dos::ResolvePath(dosPath);
   return p.error == 0 && p.exists && !p.isDirectory;
+}
+
+bool ArchiveHolds(const std::string& archive, const std::string& logPath, const char* name) {
+  std::vector<ZipEntry> entries;
+  return IsFile(logPath) && ReadZipDirectory(archive, entries) &&
+         HoldsFile(entries, name, dos::FileSize(logPath, "SaveLog"));
 }
 
 void KeepLog(const std::string& logPath, const std::string& reason) {
@@ -63,14 +70,15 @@ bool RotateArchives(const LogKind& log, const std::string& logPath) {
   return true;
 }
 
-void ArchiveLog(const LogKind& log) {
+// False when the log stays where it is, with its line.
+bool ArchiveLog(const LogKind& log) {
   std::string dir = LogDir(log);
   std::string logPath = dir + log.name;
   if (!host::FileExists(logPath)) {
     dos::WriteLn(dir + log.missingText);
-    return;
+    return true;
   }
-  if (!RotateArchives(log, logPath)) return;
+  if (!RotateArchives(log, logPath)) return false;
   std::string first = ArchiveName(log, 1);
   if (host::FileExists(first)) {
     host::RunCommand(" del " + first);
@@ -78,17 +86,40 @@ void ArchiveLog(const LogKind& log) {
     // not tell the fresh entry from the old one.
     if (host::FileExists(first)) {
       KeepLog(logPath, first + " could not be deleted");
-      return;
+      return false;
     }
   }
   host::RunProgram("pkzip.exe", " " + first + " " + dir + log.name + " ");
-  std::vector<ZipEntry> entries;
-  if (!IsFile(logPath) || !ReadZipDirectory(first, entries) ||
-      !HoldsFile(entries, log.name, dos::FileSize(logPath, "SaveLog"))) {
+  if (!ArchiveHolds(first, logPath, log.name)) {
     KeepLog(logPath, first + " does not hold it");
-    return;
+    return false;
   }
   host::RunCommand(" del " + dir + log.name);
+  // A read-only log is archived but cannot be emptied: the next save would
+  // archive its old lines again.
+  if (host::FileExists(logPath)) {
+    KeepLog(logPath, "del " + dir + log.name + " failed");
+    return false;
+  }
+  return true;
+}
+
+// A user archive that should be there and is not (or not whole).
+void UserArchiveNotMade(const std::string& name, const std::string& reason) {
+  dos::WriteLn(" " + name + " not made: " + reason + " ");
+}
+
+// True when the archive holds every file of the pattern whole; with no
+// such file there is nothing it should hold.
+bool ArchiveHoldsAll(const std::string& archive, const std::string& dir,
+                     const std::string& pattern) {
+  std::vector<dos::DirEntry> files;
+  if (dos::FindFiles(dir + pattern, kNormalFiles, files) != 0 || files.empty()) return true;
+  std::vector<ZipEntry> entries;
+  if (!ReadZipDirectory(archive, entries)) return false;
+  for (const dos::DirEntry& f : files)
+    if (!HoldsFile(entries, f.name, f.size)) return false;
+  return true;
 }
 
 }  // namespace
@@ -114,13 +145,17 @@ bool SameContents(const std::string& dosPathA, const std::string& dosPathB) {
   return true;
 }
 
-void SaveLog(const LogKind& log) {
+bool SaveLog(const LogKind& log) {
   dos::DateTime today = dos::Now();
   if (!log.due(today)) {
     dos::WriteLn(log.notTodayLine);
-    return;
+    return true;
   }
   host::EnterBackupDir(log.archiveDir);
+  // From the already-run test to the log's deletion the job is one change
+  // of the archive directory: a second save waits, then sees it done.
+  dos::DirectoryLock lock(dos::CurrentDir(), "SaveLog");
+  bool saved = true;
   std::string first = ArchiveName(log, 1);
   std::vector<dos::DirEntry> found;
   bool ranToday = false;
@@ -132,13 +167,16 @@ void SaveLog(const LogKind& log) {
   if (ranToday)
     dos::WriteLn(log.alreadyRunLine);
   else
-    ArchiveLog(log);
+    saved = ArchiveLog(log);
+  lock.Release();
   host::ReturnToStartDir();
+  return saved;
 }
 
-void SaveUserFiles() {
+bool SaveUserFiles() {
   dos::DateTime today = dos::Now();
   host::EnterLanBackupDir("logsave");
+  dos::DirectoryLock lock(dos::CurrentDir(), "SaveUserFiles");
   int free = FreeGeneration(3, [](int g) { return std::to_string(g) + ".zip"; });
   // A generation moves on only once its copy arrived whole; otherwise the
   // newest archive is freshened in place and the older ones stay.
@@ -153,17 +191,32 @@ void SaveUserFiles() {
     rotate = SameContents("1.zip", "2.zip");
     if (!rotate) dos::WriteLn(" copy 1.zip 2.zip failed, user archives not rotated ");
   }
+  bool saved = rotate;
   if (rotate && host::FileExists("1.zip") && SameContents("1.zip", "2.zip"))
     host::RunCommand(" del 1.zip ");
-  host::RunProgram("pkzip.exe", " 1.zip " + host::Host().lanPath + "user.* ");
-  if (today.day == 9 || today.day == 18 || today.day == 27)
-    host::RunCommand(" copy 1.zip " + std::to_string(today.day) + ".ZIP");
+  const std::string lanPath = host::Host().lanPath;
+  host::RunProgram("pkzip.exe", " 1.zip " + lanPath + "user.* ");
+  if (!ArchiveHoldsAll("1.zip", lanPath, "user.*")) {
+    UserArchiveNotMade("1.zip", "it does not hold " + lanPath + "user.*");
+    saved = false;
+  }
+  if (today.day == 9 || today.day == 18 || today.day == 27) {
+    const std::string copy = std::to_string(today.day) + ".ZIP";
+    host::RunCommand(" copy 1.zip " + copy);
+    if (!SameContents("1.zip", copy)) {
+      UserArchiveNotMade(copy, "copy 1.zip " + copy + " failed");
+      saved = false;
+    }
+  }
+  lock.Release();
   host::ReturnToStartDir();
+  return saved;
 }
 
-void SaveFiles() {
-  for (int i = 0; i < kLogKinds; ++i) SaveLog(Log(i));
-  SaveUserFiles();
+bool SaveFiles() {
+  bool saved = true;
+  for (int i = 0; i < kLogKinds; ++i) saved = SaveLog(Log(i)) && saved;
+  return SaveUserFiles() && saved;
 }
 
 }  // namespace logsave

@@ -7,11 +7,13 @@
 
 namespace logsave {
 
-void SaveFiles();
+// False when a due log was kept or a user archive was not made; each such
+// case has its line.
+bool SaveFiles();
 // One log job: the date rule, the already-run test and the archiving.
-void SaveLog(const LogKind& log);
+bool SaveLog(const LogKind& log);
 // The user control files, on every save.
-void SaveUserFiles();
+bool SaveUserFiles();
 
 // True when both files exist and hold the same bytes (read in bounded
 // pieces).

@@ -123,3 +123,27 @@ TEST(FileRewrite, RemovesOnlyStaleTemporariesOfItsOwnFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that holds the state file for a whole run and rewrites it half
+// way must still hold the file that bears the name afterwards.
+TEST(FileLock, RewriteCommittedUnderTheLockKeepsTheNewFileLocked) {
+  ScratchDrives drives("C");
+  drives.Write('C', "linkstdb.bin", "old");
+  FileLock held("C:\\LINKSTDB.BIN", "Test");
+  {
+    dos::FileRewrite file("C:\\LINKSTDB.BIN", "Test");
+    file.Write(std::string_view("new"));
+    file.Commit(held);
+  }
+  EXPECT_EQ(drives.Read('C', "linkstdb.bin"), "new");
+  EXPECT_TRUE(held.held());
+  EXPECT_EQ(ErrorCodeOf([] { FileLock other("C:\\LINKSTDB.BIN", "Test", FileLock::IfMissing::Skip, 30ms); }),
+            dos::kAccessDenied);
+  held.Release();
+  FileLock after("C:\\LINKSTDB.BIN", "Test", FileLock::IfMissing::Skip, 30ms);
+  EXPECT_TRUE(after.held());
+}
+
+}  // namespace

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -649,3 +652,242 @@ TEST_F(LinkstatReportE2e, ConsolidationOutOfOrder) {
 }
 
 }  // namespace
+
+// ---- a report day stopped anywhere and run again
+
+// What a report day leaves for the sysop and the collectors.
+struct DayOutcome {
+  std::string local, national, state, localBag, nationalBag;
+  std::vector<std::string> sysopMessages, netMessages;
+  bool restartRecordLeft = false;
+};
+
+class LinkstatStoppedReportDay : public LinkstatReportE2e {
+ protected:
+  // Monday to Wednesday run as usual; the Thursday's log lines are in place.
+  void SetUp() override {
+    LinkstatReportE2e::SetUp();
+    tree.WriteFile('C', "GT\\routeinc.bbs",
+                   tree.ReadFile('C', "GT\\routeinc.bbs") + "ACCEPT E07/007 -> 077/001\r\n");
+    Install(1, 1);
+    AppendLog(HostLine("12/14/09", "006/002") + AcceptLine("12/14/09", "012/034"));
+    for (const char* day : {"14", "15", "16"}) {
+      AppendLog(HostLine("12/" + std::string(day) + "/09", "099/001"));
+      ASSERT_EQ(Linkstat("R", day).exitCode, 0);
+    }
+    AppendLog(HostLine("12/17/09", "006/002"));
+    // An echo joins on the report day: it gets its source (077/001, a board
+    // not yet among the nodes) only at the next collection, so a repeat that
+    // collected on top of the stopped day would report one node more.
+    tree.WriteFile('C', "MAILIN\\F8385007.E07", "bag");
+    // The local collector's bag already holds a file of another program.
+    e2e::RunOptions zip;
+    zip.args = {"C:\\MAILOUT\\B0001001.001", "C:\\GT\\routing.bbs"};
+    zip.fakeTime = "2009-12-16 12:00:00";
+    ASSERT_EQ(e2e::Run(tree, "pkzip", zip).exitCode, 0);
+    wednesday = tree.Drive('C');
+  }
+
+  // A fresh board as Wednesday left it.
+  std::unique_ptr<e2e::BoardTree> Board() {
+    auto board = std::make_unique<e2e::BoardTree>();
+    std::filesystem::copy(wednesday, board->Drive('C'),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    return board;
+  }
+
+  // Thursday's R on a stopped clock, so that repeats stamp alike.
+  static e2e::RunResult Thursday(e2e::BoardTree& board,
+                                 std::map<std::string, std::string> env = {}) {
+    e2e::RunOptions o;
+    o.args = {"R"};
+    o.fakeTime = "2009-12-17 10:00:00";
+    env["FAKETIME"] = "2009-12-17 10:00:00";
+    o.env = env;
+    return e2e::Run(board, "linkstat", o);
+  }
+
+  static std::string Bag(e2e::BoardTree& board, const std::string& name) {
+    if (!board.Exists('C', "MAILOUT\\" + name)) return "(none)";
+    const std::string path = board.PathOf('C', "MAILOUT\\" + name);
+    // The entries' names in order and their contents; their stamps are the
+    // files' Linux times, which no repeat can give again.
+    return Tool({"/usr/bin/unzip", "-Z1", path}) + Tool({"/usr/bin/unzip", "-p", path});
+  }
+
+  // The messages a reader can read. A header that a stop inside the message
+  // writer left without its text is the writer's own concern, with tests of
+  // its own (it also takes a number); here each message must be there,
+  // whole, once.
+  static std::vector<std::string> Messages(const std::string& areaDir) {
+    std::vector<std::string> shown;
+    for (const e2e::StoredMessage& m : e2e::ReadMessageArea(areaDir))
+      if (!m.text.empty())
+        shown.push_back(m.from + "|" + m.subject + "|" + m.date +
+                      "|" + m.time + "|" + m.text);
+    return shown;
+  }
+
+  static DayOutcome Outcome(e2e::BoardTree& board) {
+    DayOutcome o;
+    o.local = board.ReadFile('C', "MAILOUT\\FILEOUT\\AG012045.lll");
+    o.national = board.ReadFile('C', "MAILOUT\\FILEOUT\\AG012045.rrr");
+    o.state = board.ReadFile('C', "GT\\linkstdb.bin");
+    o.localBag = Bag(board, "B0001001.001");
+    o.nationalBag = Bag(board, "B0001100.100");
+    o.sysopMessages = Messages(board.PathOf('C', "GT\\MSGS"));
+    o.netMessages = Messages(board.PathOf('C', "GT\\NETMAIL"));
+    o.restartRecordLeft = board.Exists('C', "GT\\linkstdb.day");
+    return o;
+  }
+
+  static void ExpectSame(const DayOutcome& got, const DayOutcome& want, const std::string& how) {
+    EXPECT_EQ(got.local, want.local) << how;
+    EXPECT_EQ(got.national, want.national) << how;
+    EXPECT_EQ(got.state, want.state) << how;
+    EXPECT_EQ(got.localBag, want.localBag) << how;
+    EXPECT_EQ(got.nationalBag, want.nationalBag) << how;
+    EXPECT_EQ(got.sysopMessages, want.sysopMessages) << how;
+    EXPECT_EQ(got.netMessages, want.netMessages) << how;
+    EXPECT_FALSE(got.restartRecordLeft) << how;
+  }
+
+  std::filesystem::path wednesday;
+};
+
+TEST_F(LinkstatStoppedReportDay, EveryWriteStoppedAndRunAgainGivesTheUnstoppedDay) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  const e2e::RunResult unstopped = Thursday(*plain);
+  ASSERT_EQ(unstopped.exitCode, 0) << unstopped.out;
+  ASSERT_NE(unstopped.out.find("today is the day"), std::string::npos);
+  const DayOutcome want = Outcome(*plain);
+  ASSERT_EQ(want.sysopMessages.size(), 2u);
+  ASSERT_NE(want.national, "");
+
+  // Count the day's writes: the first stop point the run gets through.
+  int writes = 0;
+  for (int n = 1; n < 100; ++n) {
+    auto board = Board();
+    if (Thursday(*board, {{"GTSUITE_TEST_STOP_AT_WRITE", std::to_string(n)}}).exitCode == 0) {
+      writes = n - 1;
+      break;
+    }
+  }
+  // The bags, both report files, the restart record, the saves, the summary.
+  ASSERT_GE(writes, 10);
+
+  for (int n = 1; n <= writes; ++n) {
+    for (const char* stop : {"GTSUITE_TEST_STOP_AT_WRITE", "GTSUITE_TEST_FAIL_AT_WRITE"}) {
+      const std::string how = std::string(stop) + "=" + std::to_string(n);
+      auto board = Board();
+      const e2e::RunResult first = Thursday(*board, {{stop, std::to_string(n)}});
+      // A failed archiver run is not a stop: the day ends without that bag.
+      if (first.exitCode == 0) continue;
+      const e2e::RunResult again = Thursday(*board);
+      ASSERT_EQ(again.exitCode, 0) << how << "\n" << first.out << "\n" << again.out;
+      ExpectSame(Outcome(*board), want, how);
+      // And the day is done: a third run is refused.
+      EXPECT_NE(Thursday(*board).out.find("program has already run once today "),
+                std::string::npos)
+          << how;
+    }
+  }
+}
+
+// The stops a sysop meets, mended before the run again.
+TEST_F(LinkstatStoppedReportDay, ReadOnlyReportFilesStopTheDayAndTheRepeatIsWhole) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  ASSERT_EQ(Thursday(*plain).exitCode, 0);
+  const DayOutcome want = Outcome(*plain);
+  for (const char* name : {"AG012045.lll", "AG012045.rrr"}) {
+    auto board = Board();
+    const std::string rel = std::string("MAILOUT\\FILEOUT\\") + name;
+    board->WriteFile('C', rel, "old");
+    const std::string path = board->PathOf('C', rel);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    const e2e::RunResult first = Thursday(*board);
+    EXPECT_EQ(first.exitCode, 5) << name << "\n" << first.out;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    ASSERT_EQ(Thursday(*board).exitCode, 0) << name;
+    ExpectSame(Outcome(*board), want, name);
+  }
+}
+
+TEST_F(LinkstatStoppedReportDay, FileOutBeingAFileStopsBeforeAnyReport) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  ASSERT_EQ(Thursday(*plain).exitCode, 0);
+  const DayOutcome want = Outcome(*plain);
+  auto board = Board();
+  std::filesystem::remove_all(board->PathOf('C', "MAILOUT\\FILEOUT"));
+  board->WriteFile('C', "MAILOUT\\FILEOUT", "not a directory");
+  EXPECT_NE(Thursday(*board).exitCode, 0);
+  std::filesystem::remove(board->PathOf('C', "MAILOUT\\FILEOUT"));
+  board->MakeDir('C', "MAILOUT\\FILEOUT");
+  ASSERT_EQ(Thursday(*board).exitCode, 0);
+  ExpectSame(Outcome(*board), want, "FILEOUT");
+}
+
+// ---- two runs at once
+
+// Runs the letter twice at the same moment on the board.
+std::pair<e2e::RunResult, e2e::RunResult> TwoAtOnce(e2e::BoardTree& board,
+                                                    const std::string& letter,
+                                                    const std::string& time) {
+  e2e::RunOptions o;
+  o.args = {letter};
+  o.fakeTime = time;
+  e2e::RunResult a, b;
+  std::thread other([&] { b = e2e::Run(board, "linkstat", o); });
+  a = e2e::Run(board, "linkstat", o);
+  other.join();
+  return {a, b};
+}
+
+TEST_F(LinkstatStoppedReportDay, TwoReportDaysAtOnceGiveOneSummary) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  ASSERT_EQ(Thursday(*plain).exitCode, 0);
+  const DayOutcome want = Outcome(*plain);
+  for (int round = 1; round <= 5; ++round) {
+    auto board = Board();
+    auto [a, b] = TwoAtOnce(*board, "R", "2009-12-17 10:00:00");
+    ASSERT_EQ(a.exitCode, 0) << a.out;
+    ASSERT_EQ(b.exitCode, 0) << b.out;
+    const std::string refused = "program has already run once today ";
+    EXPECT_NE((a.out.find(refused) == std::string::npos) + (b.out.find(refused) == std::string::npos),
+              2)
+        << round;
+    const DayOutcome got = Outcome(*board);
+    // The report files carry the time of writing, which the two runs need not share.
+    EXPECT_EQ(got.sysopMessages.size(), want.sysopMessages.size()) << round;
+    EXPECT_EQ(got.state, want.state) << round;
+    EXPECT_EQ(got.local.size(), want.local.size()) << round;
+    EXPECT_EQ(got.national.size(), want.national.size()) << round;
+    EXPECT_FALSE(got.restartRecordLeft) << round;
+  }
+}
+
+TEST_F(LinkstatReportE2e, TwoChangeNoticeRunsAtOnceSendEachNoticeOnce) {
+  Install();
+  const std::string backup = Consol({{6, 2, 1, 1, 8381},
+                                     {6, 2, 20, 1, 8300},
+                                     {12, 34, 1, 2, 8382},
+                                     {12, 34, 2, 3, 8300},
+                                     {50, 1, 5, 10, 8300}});
+  const std::size_t before = NetMessages().size();
+  for (int round = 1; round <= 5; ++round) {
+    tree.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", backup);
+    auto [a, b] = TwoAtOnce(tree, "M", "2009-12-14 10:00:00");
+    EXPECT_EQ(a.exitCode, 0) << a.out;
+    EXPECT_EQ(b.exitCode, 0) << b.out;
+    // Two boards changed: two notices a round, whichever run sends them.
+    EXPECT_EQ(NetMessages().size(), before + 2 * static_cast<std::size_t>(round)) << round;
+  }
+}

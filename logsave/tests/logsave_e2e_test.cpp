@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -291,7 +294,7 @@ TEST_F(Logsave, AUserArchiveIsDeletedOnlyOnceItsCopyArrived) {
   std::string older = Read("GT_E_DIRS.ALL\\logsave\\2.zip");
   fs::permissions(Path("GT_E_DIRS.ALL\\logsave\\2.zip"), fs::perms::owner_read);
   e2e::RunResult r = Save("2009-12-12 03:00:00");  // no log is due that day
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out,
             " today is not the 1st ,10th, or 20th no gt log backups done \n"
             " today is not the 1st or 15th, no net log backups done \n"
@@ -311,7 +314,7 @@ TEST_F(Logsave, AFailedCopyOfTheSecondUserArchiveKeepsTheFirst) {
   std::string oldest = Read("GT_E_DIRS.ALL\\logsave\\3.zip");
   fs::permissions(Path("GT_E_DIRS.ALL\\logsave\\3.zip"), fs::perms::owner_read);
   e2e::RunResult r = Save("2009-12-12 03:00:00");  // no log is due that day
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out,
             " today is not the 1st ,10th, or 20th no gt log backups done \n"
             " today is not the 1st or 15th, no net log backups done \n"
@@ -361,11 +364,12 @@ TEST_F(Logsave, AFailedArchiverKeepsTheLog) {
   env_["PATH"] = fake + ":" + e2e::BinDir();
   tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "previous archive");
   e2e::RunResult r = Save("2009-11-01 03:00:00");
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out,
             " C:\\GT\\LOGS\\gt.log kept, not emptied: 1l.zip does not hold it \n"
             " C:\\GT\\gtnet.log kept, not emptied: 1n.zip does not hold it \n"
-            " C:\\GT\\gbag.log kept, not emptied: 1g.zip does not hold it \n");
+            " C:\\GT\\gbag.log kept, not emptied: 1g.zip does not hold it \n"
+            " 1.zip not made: it does not hold C:\\GT\\user.* \n");
   EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
   EXPECT_EQ(Read("GT\\gtnet.log"), "net log: connect 012/045\r\n");
   EXPECT_EQ(Read("GT_E_DIRS.ALL\\gtlogs\\2l.zip"), "previous archive");
@@ -376,7 +380,7 @@ TEST_F(Logsave, AFailedRotationKeepsTheLogAndTheOldArchive) {
   tree_.WriteFile('C', "GT_E_DIRS.ALL\\gtlogs\\2l.zip", "generation 2");
   fs::permissions(Path("GT_E_DIRS.ALL\\gtlogs\\2l.zip"), fs::perms::owner_read);
   e2e::RunResult r = Save("2009-12-10 03:00:00");
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
             " C:\\GT\\LOGS\\gt.log kept, not emptied: copy 1l.zip 2l.zip failed \n");
   EXPECT_EQ(Read("GT_E_DIRS.ALL\\gtlogs\\1l.zip"), "generation 1");
@@ -407,17 +411,17 @@ TEST_F(Logsave, RepeatedFailedSavesCostNoArchivedGeneration) {
       {"archiver writing nothing",
        {{"PATH", fake + ":" + e2e::BinDir()}},
        nullptr,
-       0,
+       1,
        " C:\\GT\\LOGS\\gt.log kept, not emptied: 1l.zip does not hold it \n"},
       {"read-only 6l.zip",
        {},
        "6l.zip",
-       0,
+       1,
        " C:\\GT\\LOGS\\gt.log kept, not emptied: copy 5l.zip 6l.zip failed \n"},
       {"read-only 1l.zip",
        {},
        "1l.zip",
-       0,
+       1,
        " C:\\GT\\LOGS\\gt.log kept, not emptied: 1l.zip could not be deleted \n"},
   };
   for (const Case& c : cases) {
@@ -461,7 +465,8 @@ TEST_F(Logsave, RepeatedFailedSavesCostNoUserArchive) {
     std::string out;
   } cases[] = {
       {"archiver missing", "/nowhere", 2, notToday + "pkzip.exe not found , program halted \n"},
-      {"archiver writing nothing", fake + ":" + e2e::BinDir(), 0, notToday},
+      {"archiver writing nothing", fake + ":" + e2e::BinDir(), 1,
+       notToday + " 1.zip not made: it does not hold C:\\GT\\user.* \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -638,12 +643,12 @@ TEST_F(Logsave, NoFailureCostsALogOrAUserFile) {
     bool readOnlyArchives;
     int exitCode;
   } cases[] = {
-      {"interpreter that does nothing", nullptr, "/bin/true", nullptr, false, 0},
-      {"interpreter that fails", nullptr, "/bin/false", nullptr, false, 0},
-      {"archiver that fails", "/bin/false", nullptr, nullptr, false, 0},
+      {"interpreter that does nothing", nullptr, "/bin/true", nullptr, false, 1},
+      {"interpreter that fails", nullptr, "/bin/false", nullptr, false, 1},
+      {"archiver that fails", "/bin/false", nullptr, nullptr, false, 1},
       {"archiver leaving empty archives, as on a full disk", "/usr/bin/touch", nullptr, nullptr,
-       false, 0},
-      {"read-only archives", nullptr, nullptr, nullptr, true, 0},
+       false, 1},
+      {"read-only archives", nullptr, nullptr, nullptr, true, 1},
       {"log archive directory a file", nullptr, nullptr, "GT_E_DIRS.ALL\\netlogs", false, 3},
       {"user archive directory a file", nullptr, nullptr, "GT_E_DIRS.ALL\\logsave", false, 3},
   };
@@ -952,3 +957,107 @@ TEST_F(Logsave, ConsolidationRestoreToTheMailDrive) {
 }
 
 }  // namespace
+
+// ---- a save that saved nothing says so; saves at once
+
+TEST_F(Logsave, AReadOnlyLogIsArchivedButKeptAndTheSaveEndsWith1) {
+  fs::permissions(Path("GT\\gtnet.log"), fs::perms::owner_read);
+  e2e::RunResult r = Save("2009-12-15 03:00:00");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out,
+            " today is not the 1st ,10th, or 20th no gt log backups done \n"
+            " C:\\GT\\gtnet.log kept, not emptied: del C:\\GT\\gtnet.log failed \n"
+            " today is not sunday, no gbag log backups done \n");
+  EXPECT_NE(r.err.find("Access denied"), std::string::npos) << r.err;
+  EXPECT_EQ(Read("GT\\gtnet.log"), "net log: connect 012/045\r\n");
+  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\netlogs\\1n.zip"), "GTNET.LOG"),
+            "net log: connect 012/045\r\n");
+  // Writable again: the next due day archives and empties it.
+  fs::permissions(Path("GT\\gtnet.log"), fs::perms::owner_all);
+  EXPECT_EQ(Save("2010-01-01 03:00:00").exitCode, 0);
+  EXPECT_FALSE(Has("GT\\gtnet.log"));
+}
+
+TEST_F(Logsave, ADayCopyOfTheUserArchiveThatFailsEndsWith1) {
+  tree_.WriteFile('C', "GT_E_DIRS.ALL\\logsave\\18.ZIP", "last month");
+  fs::permissions(Path("GT_E_DIRS.ALL\\logsave\\18.ZIP"), fs::perms::owner_read);
+  e2e::RunResult r = Save("2009-12-18 03:00:00");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out,
+            " today is not the 1st ,10th, or 20th no gt log backups done \n"
+            " today is not the 1st or 15th, no net log backups done \n"
+            " today is not sunday, no gbag log backups done \n"
+            " 18.ZIP not made: copy 1.zip 18.ZIP failed \n");
+  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\logsave\\1.zip"), "USER.BBS"), "user file one");
+}
+
+// A real full disk: the board on a small tmpfs (root only).
+TEST_F(Logsave, AFullDiskKeepsTheLogAndTheSaveEndsWith1) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const std::string small = tree_.Root() + "/small";
+  fs::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k") != 0)
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  fs::copy(tree_.Drive('C'), small, fs::copy_options::recursive);
+  // 320 KB that do not compress: the log and its archive do not fit at once.
+  std::string log;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 320 * 1024; ++i) {
+    x = x * 1103515245u + 12345u;
+    log += static_cast<char>(x >> 24);
+  }
+  { std::ofstream(small + "/GT/gtnet.log", std::ios::binary) << log; }
+  env_["DOS_DRIVE_C"] = small;
+  e2e::RunResult r = Save("2009-12-15 03:00:00");
+  std::string kept;
+  { std::ifstream in(small + "/GT/gtnet.log", std::ios::binary); kept.assign(std::istreambuf_iterator<char>(in), {}); }
+  const bool stale = fs::exists(small + "/GT_E_DIRS.ALL/netlogs/1n.zip");
+  ::umount2(small.c_str(), MNT_DETACH);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find(" C:\\GT\\gtnet.log kept, not emptied: 1n.zip does not hold it \n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_EQ(kept, log);
+  EXPECT_FALSE(stale);
+}
+
+// Several saves at once on a day every log is due, round after round: each
+// log ends in its 1x.zip exactly once, never deleted without it and never
+// pushed on into 2x.zip by a second rotation.
+TEST_F(Logsave, SavesAtOnceArchiveEachLogOnce) {
+  struct LogFile {
+    const char* path;
+    const char* archive;
+    const char* second;
+    const char* entry;
+  } logs[] = {
+      {"GT\\LOGS\\gt.log", "GT_E_DIRS.ALL\\gtlogs\\1l.zip", "GT_E_DIRS.ALL\\gtlogs\\2l.zip",
+       "GT.LOG"},
+      {"GT\\gtnet.log", "GT_E_DIRS.ALL\\netlogs\\1n.zip", "GT_E_DIRS.ALL\\netlogs\\2n.zip",
+       "GTNET.LOG"},
+      {"GT\\gbag.log", "GT_E_DIRS.ALL\\gbags\\1g.zip", "GT_E_DIRS.ALL\\gbags\\2g.zip", "GBAG.LOG"},
+  };
+  constexpr int kAtOnce = 3;
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(Path("GT_E_DIRS.ALL"));
+    for (const LogFile& l : logs) tree_.WriteFile('C', l.path, std::string("log ") + l.entry);
+    e2e::RunOptions o;
+    o.args = {"S"};
+    o.fakeTime = "2009-11-01 03:00:00";
+    o.env = env_;
+    std::vector<e2e::RunResult> results(kAtOnce);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kAtOnce; ++i)
+      runs.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = e2e::Run(tree_, "logsave", o); });
+    for (std::thread& t : runs) t.join();
+    for (const e2e::RunResult& r : results) EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const LogFile& l : logs) {
+      EXPECT_FALSE(Has(l.path)) << l.path;
+      EXPECT_EQ(EntryBytes(Path(l.archive), l.entry), std::string("log ") + l.entry) << l.archive;
+      EXPECT_FALSE(Has(l.second)) << l.second;
+    }
+    EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\logsave\\1.zip"), "USER.BBS"), "user file one");
+  }
+}

@@ -1,0 +1,96 @@
+#include "linkstat/reportday.h"
+
+#include <algorithm>
+
+#include "dos/drives.h"
+#include "dos/error.h"
+#include "dos/files.h"
+#include "hostlib/helpers.h"
+#include "hostlib/hostconfig.h"
+#include "hostlib/messages.h"
+#include "linkstat/run.h"
+
+namespace linkstat {
+
+namespace {
+
+constexpr const char* kPlace = "ReportDay";
+
+void WriteRecord(const LinkRun& run) {
+  dos::Bytes b(reportday::kSize, 0);
+  dos::PutI16(b.data(), reportday::kDay, run.Today);
+  dos::PutI32(b.data(), reportday::kSummaryMark, run.summaryMark);
+  std::copy(run.dayStart.begin(), run.dayStart.end(), b.begin() + reportday::kState);
+  dos::FileRewrite file(ReportDayPath(), kPlace);
+  file.Write(b);
+  file.Commit();
+}
+
+std::string SysopAreaDir() {
+  std::string dir = host::Host().sysopMsgPath;
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+// A header counts only with its text: a writer stopped between the two
+// leaves a message the sysop cannot read.
+bool TextStored(const std::string& areaDir, std::int16_t number) {
+  const std::string path = areaDir + host::MessageFileName(number);
+  if (!host::FileExists(path)) return false;
+  const dos::Bytes text = dos::ReadFileBytes(path, kPlace);
+  const std::string mark = "\x18SOM" + std::to_string(host::MessageSlot(number)) + "\r\n";
+  return std::search(text.begin(), text.end(), mark.begin(), mark.end()) != text.end();
+}
+
+}  // namespace
+
+std::string ReportDayPath() { return host::Host().gtPath + "linkstdb.day"; }
+
+bool ResumeReportDay(LinkRun& run) {
+  const std::string path = ReportDayPath();
+  if (!host::FileExists(path)) return false;
+  const dos::Bytes b = dos::ReadFileBytes(path, kPlace);
+  if (b.size() != reportday::kSize || dos::GetI16(b.data(), reportday::kDay) != run.Today) {
+    EndReportDay();
+    return false;
+  }
+  run.dayStart.assign(b.begin() + reportday::kState, b.end());
+  DecodeReportState(run.dayStart.data(), run.state);
+  run.summaryMark = dos::GetI32(b.data(), reportday::kSummaryMark);
+  return true;
+}
+
+void KeepReportDayStart(LinkRun& run) { WriteRecord(run); }
+
+bool SummaryAlreadySent(LinkRun& run, std::string_view from, std::string_view subject) {
+  const host::HostConfig& h = host::Host();
+  const std::string dir = SysopAreaDir();
+  const std::string ctl = dir + "message.ctl";
+  std::uint64_t records = 0;
+  if (h.sysopMsgFound && host::FileExists(ctl)) {
+    dos::RecordFile file(ctl, dos::RecordFile::Mode::ReadOnly, kPlace);
+    records = file.Size() / host::msghdr::kSize;
+    for (std::uint64_t r = run.summaryMark < 0 ? records : std::uint64_t(run.summaryMark);
+         r < records; ++r) {
+      std::uint8_t record[host::msghdr::kSize];
+      file.ReadAt(r * host::msghdr::kSize, record, sizeof record);
+      const host::MessageHeader m = host::DecodeMessageHeader(record);
+      if (m.from == from.substr(0, host::msghdr::kTextWidth - 1) &&
+          m.subject == subject.substr(0, host::msghdr::kTextWidth - 1) &&
+          TextStored(dir, m.number))
+        return true;
+    }
+    file.Close();
+  }
+  run.summaryMark = static_cast<std::int32_t>(records);
+  WriteRecord(run);
+  return false;
+}
+
+void EndReportDay() {
+  const std::string path = ReportDayPath();
+  if (!host::FileExists(path)) return;
+  if (int code = dos::DeleteFile(path)) dos::RuntimeError(code, kPlace);
+}
+
+}  // namespace linkstat

@@ -1,0 +1,47 @@
+// The report day's restart record, linkstdb.day beside linkstdb.bin. The
+// weekly report saves the state with the week's prepared tables half way, so
+// a report day stopped after that save cannot simply be run again: the
+// collection and the preparation would run a second time on top of their
+// own results. The record keeps the state as the day found it, so that the
+// repeat runs the same day from the same start, and where the summary was to
+// go, so that it is sent once. It exists only while an R or U report day is
+// under way; an unstopped run leaves none behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dos/bytes.h"
+#include "linkstat/state.h"
+
+namespace linkstat {
+
+struct LinkRun;
+
+namespace reportday {
+inline constexpr std::size_t kDay = 0;           // int16: the NetMailDay of the report day
+inline constexpr std::size_t kSummaryMark = 2;   // int32: message.ctl records before the summary, -1 before
+inline constexpr std::size_t kState = 6;         // the ReportState the day started from
+inline constexpr std::size_t kSize = kState + state::kSize;
+static_assert(kSize == 13429);
+}  // namespace reportday
+
+// GtPath + "linkstdb.day".
+std::string ReportDayPath();
+
+// A stopped report day of today found: its starting state replaces the one
+// loaded, and its summary mark is taken up. A record of another day is
+// dropped. True when the day is resumed.
+bool ResumeReportDay(LinkRun& run);
+// Written just before the report's first save of the state; a repeat keeps
+// the summary mark it took up.
+void KeepReportDayStart(LinkRun& run);
+// True when a summary from this sender went to the sysop area after the
+// mark; otherwise the mark is set to the area's present end.
+bool SummaryAlreadySent(LinkRun& run, std::string_view from, std::string_view subject);
+// The day is done: its record goes.
+void EndReportDay();
+
+}  // namespace linkstat

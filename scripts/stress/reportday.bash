@@ -1,0 +1,159 @@
+# Helpers of the linkstat and logsave stress scenarios (sourced, not a
+# scenario itself). A scenario starts with
+#   source "$(dirname "$0")/reportday.bash" "$@"
+# which sets BIN, SCRATCH, ROUNDS, LIMIT, the counters tried, lost, damaged
+# and round at 0.
+
+STRESS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+BIN="$1"
+SCRATCH="$2"
+ROUNDS="$3"
+LIMIT="$4"
+STRESS_END=$((SECONDS + LIMIT))
+tried=0 lost=0 damaged=0 round=0
+FAKETIME_LIB="$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -1)"
+[[ -n "$FAKETIME_LIB" ]] || { echo "$(basename "$0" .sh): libfaketime is not installed" >&2; exit 1; }
+
+# True while another round may start: rounds left and time left.
+more_rounds() { (( $1 < ROUNDS && SECONDS < STRESS_END )); }
+
+# Runs a program of the build on board $1 at the time $2 ("@2009-12-17
+# 10:00:00" runs from then on, without "@" the clock stands still), from
+# C:\GT, directly; the other arguments are the program and its words.
+at_time() {
+  local board="$1" when="$2"
+  shift 2
+  (cd "$board/GT" && exec env DOS_DRIVE_C="$board" GTPATH='C:\GT' TZ=UTC \
+    PATH="$BIN:/usr/bin:/bin" COMSPEC="$BIN/doscmd" LD_PRELOAD="$FAKETIME_LIB" \
+    FAKETIME="$when" FAKETIME_DONT_RESET=1 NO_FAKE_STAT=1 "$@")
+}
+
+# As at_time, in the background with its output dropped and in a process
+# group of its own (so a kill takes its archiver along, as a power cut
+# would); STARTED is its process id.
+start_at_time() {
+  local board="$1" when="$2"
+  shift 2
+  (cd "$board/GT" && exec setsid env DOS_DRIVE_C="$board" GTPATH='C:\GT' TZ=UTC \
+    PATH="$BIN:/usr/bin:/bin" COMSPEC="$BIN/doscmd" LD_PRELOAD="$FAKETIME_LIB" \
+    FAKETIME="$when" FAKETIME_DONT_RESET=1 NO_FAKE_STAT=1 "$@") >/dev/null 2>&1 &
+  STARTED=$!
+}
+
+# A random pause of 0 to $1 milliseconds.
+random_pause() {
+  local ms=$((RANDOM * 32768 + RANDOM))
+  ms=$((ms % ($1 + 1)))
+  sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
+}
+
+# A busy-ish board in directory $1, as Wednesday 16 December 2009 left it:
+# the sample board with 150 echoes from 60 boards, 70 boards fed, a week of
+# connects, installed and run Monday to Wednesday. On Thursday 12 more
+# echoes join and the day's connects are in the log.
+busy_board() {
+  local b="$1"
+  rm -rf "$b"
+  mkdir -p "$b"
+  cp -R "$STRESS_ROOT/examples/board/." "$b/"
+  rm -f "$b"/MAILIN/F*
+  perl - "$b" <<'PERL'
+use strict;
+my $dir = shift;
+srand(1217);
+my @sources = map { sprintf("%03d/%03d", 1 + int(rand(40)), 1 + int(rand(200))) } 1 .. 60;
+my %seen;
+my @echoes;
+while (@echoes < 162) {
+  my ($g, $n) = (int(rand(40)), 1 + int(rand(300)));
+  next if $seen{"$g/$n"}++;
+  push @echoes, [$g, $n];
+}
+open(my $r, '>', "$dir/GT/routing.bbs") or die;
+print $r "; busy board\r\nRouting Instructions\r\n";
+for my $i (0 .. $#echoes) {
+  my ($g, $n) = @{$echoes[$i]};
+  next if $i % 9 == 4;  # no source listed
+  my $to = $i % 23 == 0 ? '$' : '-> ' . $sources[$i % @sources];
+  printf $r "ACCEPT E%02d/%03d %s\r\n", $g, $n, $to;
+}
+print $r "END\r\n";
+close $r;
+# Bags of the first 150 echoes now; the last 12 join on Thursday.
+for my $i (0 .. $#echoes) {
+  my ($g, $n) = @{$echoes[$i]};
+  my @days = $i < 150 ? (8370 + $i % 12) : (8385);
+  push @days, 8383 if $i % 5 == 0 && $i < 150;
+  for my $d (@days) {
+    my $name = sprintf("%s/MAILIN/F%04d%03d.E%02d", $dir, $d, $n, $g);
+    open(my $f, '>', $name) or die; print $f "bag"; close $f;
+  }
+}
+# gconsol.ctl: 70 boards fed, grouped by net/node ascending.
+my @fed = sort { $a->[0] <=> $b->[0] || $a->[1] <=> $b->[1] }
+          map { [1 + int(rand(40)), 1 + int(rand(200))] } 1 .. 70;
+open(my $c, '>:raw', "$dir/MAILOUT/gconsol.ctl") or die;
+for my $f (@fed) {
+  for my $k (1 .. 1 + int(rand(8))) {
+    my ($g, $n) = @{$echoes[int(rand(150))]};
+    print $c pack('s<5', $f->[0], $f->[1], $g, $n, 8380 + int(rand(5)));
+  }
+}
+close $c;
+# The week's connects, one file per day, appended day by day.
+my @days = ('12/14/09', '12/15/09', '12/16/09', '12/17/09');
+for my $d (0 .. 3) {
+  open(my $l, '>', "$dir/GT/log.$d") or die;
+  for my $k (1 .. 80) {
+    my $who = $sources[int(rand(@sources))];
+    print $l "$days[$d] 10:00  HOST     $who mail session\r\n";
+  }
+  close $l;
+}
+PERL
+  printf 'GT 1600 network log\r\nlog started 12/01/09 by GT\r\n' >"$b/GT/gtnet.log"
+  at_time "$b" "@2009-12-14 03:00:00" "$BIN/linkstat" I >/dev/null
+  # The local collector 001/001 (offsets 406 and 408 of linkstdb.bin).
+  printf '\001\000\001\000' | dd of="$b/GT/linkstdb.bin" bs=1 seek=406 conv=notrunc status=none
+  local day
+  for day in 0 1 2; do
+    cat "$b/GT/log.$day" >>"$b/GT/gtnet.log"
+    at_time "$b" "@2009-12-1$((4 + day)) 03:00:00" "$BIN/linkstat" R >/dev/null
+  done
+  cat "$b/GT/log.3" >>"$b/GT/gtnet.log"
+  rm -f "$b"/GT/log.?
+}
+
+# What a report day left on board $1, as text: the report files, the bags'
+# names and contents (their entries' stamps are Linux times), the state, the
+# sysop messages.
+report_day_outcome() {
+  local b="$1" f
+  for f in AG012045.lll AG012045.rrr; do
+    echo "== $f"
+    od -An -tx1 "$b/MAILOUT/FILEOUT/$f" 2>/dev/null || echo "(none)"
+  done
+  for f in B0001001.001 B0001100.100; do
+    echo "== $f"
+    if [[ -f "$b/MAILOUT/$f" ]]; then
+      unzip -Z1 "$b/MAILOUT/$f" 2>&1
+      unzip -p "$b/MAILOUT/$f" 2>&1 | od -An -tx1
+    else
+      echo "(none)"
+    fi
+  done
+  echo "== state"
+  od -An -tx1 "$b/GT/linkstdb.bin"
+  echo "== sysop messages"
+  # Numbers aside: a header a stop left without its text takes one.
+  (cd "$b/GT" && DOS_DRIVE_C="$b" "$BIN/msglist" 'C:\GT\MSGS\' 2>&1) |
+    grep -v '^Message [0-9]' || true
+}
+
+# How many summaries board $1's sysop area shows.
+summaries() {
+  (cd "$1/GT" && DOS_DRIVE_C="$1" "$BIN/msglist" 'C:\GT\MSGS\' 2>/dev/null) |
+    grep -c 'nodes connect with you for mail' || true
+}
+
+report() { echo "$1: $2 tried, $3 lost, $4 damaged"; }
