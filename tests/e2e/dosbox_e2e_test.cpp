@@ -1,6 +1,7 @@
 // DOS itself looks at a board after the suite's main job: DOSBox, headless,
 // mounts the board as drive C: and a scratch folder as D:, lists and types
 // what the suite wrote, and writes files the suite then reads as the host's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "dos/dosname.h"
 #include "dos/files.h"
+#include "dos/lock.h"
 #include "harness.h"
 
 namespace {
@@ -191,6 +193,12 @@ TEST_F(DosboxE2E, DosListsAndTypesWhatTheSuiteWrote) {
     std::map<std::string, long long> expected;
     for (const auto& e : fs::directory_iterator(folders[i].first)) {
       const std::string name = e.path().filename().string();
+      // The layer's lock file of an archive directory is its own, like its
+      // temporaries: DOSBox shows it under an alias no host pattern matches.
+      if (name == dos::kDirectoryLockName) {
+        expected["~GTLOC~1"] = static_cast<long long>(e.file_size());
+        continue;
+      }
       // Everything the suite made carries a name DOS can hold.
       EXPECT_TRUE(dos::IsDosName(name)) << name;
       expected[Upper(name)] = e.is_directory() ? -1 : static_cast<long long>(e.file_size());
@@ -256,6 +264,15 @@ TEST_F(DosboxE2E, TemporariesNeverMatchTheHostsPatterns) {
       ASSERT_GE(fd, 0);
       ::close(fd);
       temporaries.insert(name);
+    }
+    // And the lock file the layer keeps in a directory it locks whole.
+    const std::string lock = target.substr(0, target.find_last_of('/') + 1) +
+                             std::string(dos::kDirectoryLockName);
+    if (!fs::exists(lock)) {
+      const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(fd, 0);
+      ::close(fd);
+      temporaries.insert(lock);
     }
     dos.Capture("dir " + targets[i].second, "PAT" + std::to_string(i) + ".TXT");
   }
