@@ -891,3 +891,17 @@ TEST_F(LinkstatReportE2e, TwoChangeNoticeRunsAtOnceSendEachNoticeOnce) {
     EXPECT_EQ(NetMessages().size(), before + 2 * static_cast<std::size_t>(round)) << round;
   }
 }
+
+// A restart record of another day (a report day stopped and never run again
+// that day) is dropped: the day runs from the state on disk.
+TEST_F(LinkstatStoppedReportDay, ARestartRecordOfAnotherDayIsDropped) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  ASSERT_EQ(Thursday(*plain).exitCode, 0);
+  const DayOutcome want = Outcome(*plain);
+  auto board = Board();
+  std::string record = Le16(8378) + Le32(-1) + std::string(kStateSize, '\0');
+  board->WriteFile('C', "GT\\linkstdb.day", record);
+  ASSERT_EQ(Thursday(*board).exitCode, 0);
+  ExpectSame(Outcome(*board), want, "last week's record");
+}
