@@ -724,8 +724,7 @@ class LinkstatStoppedReportDay : public LinkstatReportE2e {
     std::vector<std::string> shown;
     for (const e2e::StoredMessage& m : e2e::ReadMessageArea(areaDir))
       if (!m.text.empty())
-        shown.push_back(m.from + "|" + m.subject + "|" + m.date +
-                      "|" + m.time + "|" + m.text);
+        shown.push_back(m.from + "|" + m.subject + "|" + m.date + "|" + m.time + "|" + m.text);
     return shown;
   }
 
@@ -789,8 +788,7 @@ TEST_F(LinkstatStoppedReportDay, EveryWriteStoppedAndRunAgainGivesTheUnstoppedDa
       ASSERT_EQ(again.exitCode, 0) << how << "\n" << first.out << "\n" << again.out;
       ExpectSame(Outcome(*board), want, how);
       // And the day is done: a third run is refused.
-      EXPECT_NE(Thursday(*board).out.find("program has already run once today "),
-                std::string::npos)
+      EXPECT_NE(Thursday(*board).out.find("program has already run once today "), std::string::npos)
           << how;
     }
   }
@@ -861,8 +859,8 @@ TEST_F(LinkstatStoppedReportDay, TwoReportDaysAtOnceGiveOneSummary) {
     ASSERT_EQ(a.exitCode, 0) << a.out;
     ASSERT_EQ(b.exitCode, 0) << b.out;
     const std::string refused = "program has already run once today ";
-    EXPECT_NE((a.out.find(refused) == std::string::npos) + (b.out.find(refused) == std::string::npos),
-              2)
+    EXPECT_NE(
+        (a.out.find(refused) == std::string::npos) + (b.out.find(refused) == std::string::npos), 2)
         << round;
     const DayOutcome got = Outcome(*board);
     // The report files carry the time of writing, which the two runs need not share.
