@@ -76,8 +76,7 @@ bool SummaryAlreadySent(LinkRun& run, std::string_view from, std::string_view su
       file.ReadAt(r * host::msghdr::kSize, record, sizeof record);
       const host::MessageHeader m = host::DecodeMessageHeader(record);
       if (m.from == from.substr(0, host::msghdr::kTextWidth - 1) &&
-          m.subject == subject.substr(0, host::msghdr::kTextWidth - 1) &&
-          TextStored(dir, m.number))
+          m.subject == subject.substr(0, host::msghdr::kTextWidth - 1) && TextStored(dir, m.number))
         return true;
     }
     file.Close();

@@ -21,9 +21,12 @@ namespace linkstat {
 struct LinkRun;
 
 namespace reportday {
-inline constexpr std::size_t kDay = 0;           // int16: the NetMailDay of the report day
-inline constexpr std::size_t kSummaryMark = 2;   // int32: message.ctl records before the summary, -1 before
-inline constexpr std::size_t kState = 6;         // the ReportState the day started from
+// int16: the NetMailDay of the report day.
+inline constexpr std::size_t kDay = 0;
+// int32: the sysop area's message.ctl records before the summary; -1 before.
+inline constexpr std::size_t kSummaryMark = 2;
+// The ReportState the day started from.
+inline constexpr std::size_t kState = 6;
 inline constexpr std::size_t kSize = kState + state::kSize;
 static_assert(kSize == 13429);
 }  // namespace reportday

@@ -139,7 +139,9 @@ TEST(FileLock, RewriteCommittedUnderTheLockKeepsTheNewFileLocked) {
   }
   EXPECT_EQ(drives.Read('C', "linkstdb.bin"), "new");
   EXPECT_TRUE(held.held());
-  EXPECT_EQ(ErrorCodeOf([] { FileLock other("C:\\LINKSTDB.BIN", "Test", FileLock::IfMissing::Skip, 30ms); }),
+  EXPECT_EQ(ErrorCodeOf([] {
+              FileLock other("C:\\LINKSTDB.BIN", "Test", FileLock::IfMissing::Skip, 30ms);
+            }),
             dos::kAccessDenied);
   held.Release();
   FileLock after("C:\\LINKSTDB.BIN", "Test", FileLock::IfMissing::Skip, 30ms);

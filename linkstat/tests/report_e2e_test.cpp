@@ -724,8 +724,7 @@ class LinkstatStoppedReportDay : public LinkstatReportE2e {
     std::vector<std::string> shown;
     for (const e2e::StoredMessage& m : e2e::ReadMessageArea(areaDir))
       if (!m.text.empty())
-        shown.push_back(m.from + "|" + m.subject + "|" + m.date +
-                      "|" + m.time + "|" + m.text);
+        shown.push_back(m.from + "|" + m.subject + "|" + m.date + "|" + m.time + "|" + m.text);
     return shown;
   }
 
@@ -789,8 +788,7 @@ TEST_F(LinkstatStoppedReportDay, EveryWriteStoppedAndRunAgainGivesTheUnstoppedDa
       ASSERT_EQ(again.exitCode, 0) << how << "\n" << first.out << "\n" << again.out;
       ExpectSame(Outcome(*board), want, how);
       // And the day is done: a third run is refused.
-      EXPECT_NE(Thursday(*board).out.find("program has already run once today "),
-                std::string::npos)
+      EXPECT_NE(Thursday(*board).out.find("program has already run once today "), std::string::npos)
           << how;
     }
   }
@@ -861,8 +859,8 @@ TEST_F(LinkstatStoppedReportDay, TwoReportDaysAtOnceGiveOneSummary) {
     ASSERT_EQ(a.exitCode, 0) << a.out;
     ASSERT_EQ(b.exitCode, 0) << b.out;
     const std::string refused = "program has already run once today ";
-    EXPECT_NE((a.out.find(refused) == std::string::npos) + (b.out.find(refused) == std::string::npos),
-              2)
+    EXPECT_NE(
+        (a.out.find(refused) == std::string::npos) + (b.out.find(refused) == std::string::npos), 2)
         << round;
     const DayOutcome got = Outcome(*board);
     // The report files carry the time of writing, which the two runs need not share.
@@ -890,4 +888,18 @@ TEST_F(LinkstatReportE2e, TwoChangeNoticeRunsAtOnceSendEachNoticeOnce) {
     // Two boards changed: two notices a round, whichever run sends them.
     EXPECT_EQ(NetMessages().size(), before + 2 * static_cast<std::size_t>(round)) << round;
   }
+}
+
+// A restart record of another day (a report day stopped and never run again
+// that day) is dropped: the day runs from the state on disk.
+TEST_F(LinkstatStoppedReportDay, ARestartRecordOfAnotherDayIsDropped) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  ASSERT_EQ(Thursday(*plain).exitCode, 0);
+  const DayOutcome want = Outcome(*plain);
+  auto board = Board();
+  std::string record = Le16(8378) + Le32(-1) + std::string(kStateSize, '\0');
+  board->WriteFile('C', "GT\\linkstdb.day", record);
+  ASSERT_EQ(Thursday(*board).exitCode, 0);
+  ExpectSame(Outcome(*board), want, "last week's record");
 }

@@ -11,8 +11,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1010,7 +1010,10 @@ TEST_F(Logsave, AFullDiskKeepsTheLogAndTheSaveEndsWith1) {
   env_["DOS_DRIVE_C"] = small;
   e2e::RunResult r = Save("2009-12-15 03:00:00");
   std::string kept;
-  { std::ifstream in(small + "/GT/gtnet.log", std::ios::binary); kept.assign(std::istreambuf_iterator<char>(in), {}); }
+  {
+    std::ifstream in(small + "/GT/gtnet.log", std::ios::binary);
+    kept.assign(std::istreambuf_iterator<char>(in), {});
+  }
   const bool stale = fs::exists(small + "/GT_E_DIRS.ALL/netlogs/1n.zip");
   ::umount2(small.c_str(), MNT_DETACH);
   EXPECT_EQ(r.exitCode, 1) << r.out;
@@ -1050,7 +1053,8 @@ TEST_F(Logsave, SavesAtOnceArchiveEachLogOnce) {
     std::vector<e2e::RunResult> results(kAtOnce);
     std::vector<std::thread> runs;
     for (int i = 0; i < kAtOnce; ++i)
-      runs.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = e2e::Run(tree_, "logsave", o); });
+      runs.emplace_back(
+          [&, i] { results[static_cast<std::size_t>(i)] = e2e::Run(tree_, "logsave", o); });
     for (std::thread& t : runs) t.join();
     for (const e2e::RunResult& r : results) EXPECT_EQ(r.exitCode, 0) << r.out;
     for (const LogFile& l : logs) {
