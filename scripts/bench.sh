@@ -133,7 +133,8 @@ row "  10x the log costs" "" "" "$(ratio "$LAST_LINKSTAT" "$ONE")" "at most 11x"
 # zqpurge over report files that all pass, so that every run reads them all.
 FIRST_REPORTS=""
 for count in $REPORTS; do
-  dir="$WORK_DIR/filein-$count"
+  # A folder name DOS can hold: the layer sees no drive below one it cannot.
+  dir="$WORK_DIR/in$count"
   python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import gen_hub; gen_hub.reports(sys.argv[2], int(sys.argv[3]))' \
     "$ROOT/scripts" "$dir" "$count"
   sync
