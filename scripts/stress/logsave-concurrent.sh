@@ -28,7 +28,9 @@ while more_rounds "$round"; do
   gone=0
   for entry in "${logs[@]}"; do
     IFS=: read -r path dir letter name <<<"$entry"
-    archives="$board/GT_E_DIRS.ALL/$dir"
+    # logsave names it GT_E_DIRS.ALL; the layer cuts that to 8.3 as DOS does
+    # and finds the sample board's gt_e_dir.all whatever its case.
+    archives="$(find "$board" -maxdepth 1 -iname GT_E_DIR.ALL)/$dir"
     saved="$SCRATCH/$(basename "$path")"
     [[ -f "$board/$path" ]] && continue
     if unzip -p "$archives/1$letter.zip" "$name" 2>/dev/null | cmp -s - "$saved"; then
