@@ -56,10 +56,13 @@ std::optional<dos::Bytes> ReadSmallFile(const std::string& path, std::string& er
   return bytes;
 }
 
-void ReadOneFile(const std::string& path, const std::string& name, HubModel& model) {
+// Reads by the spelling the search found, which the layer opens without
+// scanning the folder; shows the full DOS path.
+void ReadOneFile(const std::string& found, const std::string& path, const std::string& name,
+                 HubModel& model) {
   std::string error;
   rf::ReportContents contents;
-  const std::optional<dos::Bytes> bytes = ReadSmallFile(path, error);
+  const std::optional<dos::Bytes> bytes = ReadSmallFile(found, error);
   if (bytes && rf::DecodeReportFile(*bytes, contents, error)) {
     AddReport(model, contents, path, KindOfName(name));
     return;
@@ -120,7 +123,7 @@ void ReadReportFiles(const std::vector<std::string>& patterns, HubModel& model) 
     for (const std::string& name : names) {
       const std::string path = dos::FullPath(dir + name);
       if (!seen.insert(path).second) continue;
-      ReadOneFile(path, name, model);
+      ReadOneFile(dir + name, path, name, model);
     }
   }
 }

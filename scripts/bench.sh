@@ -45,6 +45,8 @@ if [[ "$CONFIGURE" == 1 ]]; then
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF >/dev/null
 fi
 cmake --build "$BUILD_DIR" -j6 --target linkstat zqpurge pkzip tgate >/dev/null
+# The hub page's row; a tree built without Graphviz has no agmap.
+cmake --build "$BUILD_DIR" -j6 --target agmap >/dev/null 2>&1 || true
 BIN="$BUILD_DIR/bin"
 QUICK=$((RUNS * 4))
 
@@ -144,7 +146,7 @@ for count in $REPORTS; do
   c="$(median "$RUNS" -- "find . -type f -print0 | xargs -0 cat")"
   row "zqpurge, $count report files, vs cat" "$(ms "$t")" "$(ms "$c")" "$(ratio "$t" "$c")" "at most 2x"
 done
-if [[ -f "$ROOT/scripts/bench_agmap.sh" ]]; then
+if [[ -f "$ROOT/scripts/bench_agmap.sh" && -x "$BUILD_DIR/bin/agmap" ]]; then
   BENCH_RUNS="$RUNS" bash "$ROOT/scripts/bench_agmap.sh" "$BUILD_DIR" "$FIRST_REPORTS"
 fi
 
