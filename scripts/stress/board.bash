@@ -73,8 +73,9 @@ count_temporaries() {
 
 # A random pause of 0 to $1 milliseconds.
 random_pause() {
-  local ms=$((RANDOM % ($1 + 1)))
-  sleep "$(printf '0.%03d' "$ms")"
+  local ms=$((RANDOM * 32768 + RANDOM))
+  ms=$((ms % ($1 + 1)))
+  sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
 }
 
 report() { echo "$1: $2 tried, $3 lost, $4 damaged"; }

@@ -9,9 +9,7 @@ board="$SCRATCH/board"
 logs=("GT/gt.log:gtlogs:l:GT.LOG" "GT/gtnet.log:netlogs:n:GTNET.LOG" "GT/gbag.log:gbags:g:GBAG.LOG")
 
 while more_rounds "$round"; do
-  rm -rf "$board"
-  mkdir -p "$board"
-  cp -R "$STRESS_ROOT/examples/board/." "$board/"
+  new_board "$board"
   for entry in "${logs[@]}"; do
     IFS=: read -r path _ _ _ <<<"$entry"
     head -c $((20000 + RANDOM)) /dev/urandom | od -An -tx1 >"$board/$path"

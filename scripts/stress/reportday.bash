@@ -1,21 +1,12 @@
 # Helpers of the linkstat and logsave stress scenarios (sourced, not a
-# scenario itself). A scenario starts with
+# scenario itself), over the common ones of board.bash. A scenario starts with
 #   source "$(dirname "$0")/reportday.bash" "$@"
 # which sets BIN, SCRATCH, ROUNDS, LIMIT, the counters tried, lost, damaged
 # and round at 0.
 
-STRESS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-BIN="$1"
-SCRATCH="$2"
-ROUNDS="$3"
-LIMIT="$4"
-STRESS_END=$((SECONDS + LIMIT))
-tried=0 lost=0 damaged=0 round=0
+source "$(dirname "${BASH_SOURCE[0]}")/board.bash" "$@"
 FAKETIME_LIB="$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -1)"
 [[ -n "$FAKETIME_LIB" ]] || { echo "$(basename "$0" .sh): libfaketime is not installed" >&2; exit 1; }
-
-# True while another round may start: rounds left and time left.
-more_rounds() { (( $1 < ROUNDS && SECONDS < STRESS_END )); }
 
 # Runs a program of the build on board $1 at the time $2 ("@2009-12-17
 # 10:00:00" runs from then on, without "@" the clock stands still), from
@@ -40,22 +31,13 @@ start_at_time() {
   STARTED=$!
 }
 
-# A random pause of 0 to $1 milliseconds.
-random_pause() {
-  local ms=$((RANDOM * 32768 + RANDOM))
-  ms=$((ms % ($1 + 1)))
-  sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
-}
-
 # A busy-ish board in directory $1, as Wednesday 16 December 2009 left it:
 # the sample board with 150 echoes from 60 boards, 70 boards fed, a week of
 # connects, installed and run Monday to Wednesday. On Thursday 12 more
 # echoes join and the day's connects are in the log.
 busy_board() {
   local b="$1"
-  rm -rf "$b"
-  mkdir -p "$b"
-  cp -R "$STRESS_ROOT/examples/board/." "$b/"
+  new_board "$b"
   rm -f "$b"/MAILIN/F*
   perl - "$b" <<'PERL'
 use strict;
@@ -156,4 +138,3 @@ summaries() {
     grep -c 'nodes connect with you for mail' || true
 }
 
-report() { echo "$1: $2 tried, $3 lost, $4 damaged"; }
