@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dos/testing/fakes.h"
+#include "fuzz/linkrun.h"
 #include "fuzz/support.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/hostconfig.h"
@@ -27,11 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dos::testing::FakeConsole console;
   dos::testing::FakeClock clock;
   clock.Set(2009, 12, 16, 10);
-  static linkstat::LinkRun run;
-  run = linkstat::LinkRun{};
-  linkstat::InitReportState(run.state);
-  run.Today = 8384;
-  fuzz::Guarded([] { linkstat::SendChangeNotices(run); });
+  linkstat::LinkRun& run = fuzz::FreshLinkRun();
+  fuzz::Guarded([&] { linkstat::SendChangeNotices(run); });
   // bagtrim's road: the file loaded and rewritten whole, twice.
   board.Write('C', "mailout/gconsol.ctl", parts[0]);
   std::string written[2];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/testing/fakes.h"
+#include "fuzz/linkrun.h"
 #include "fuzz/support.h"
 #include "hostlib/hostconfig.h"
 #include "linkstat/fbags.h"
@@ -38,15 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dos::testing::FakeConsole console;
   dos::testing::FakeClock clock;
   clock.Set(2009, 12, 16, 10);
-  static linkstat::LinkRun run;
-  run = linkstat::LinkRun{};
-  linkstat::InitReportState(run.state);
-  run.Today = 8384;
+  linkstat::LinkRun& run = fuzz::FreshLinkRun();
   for (std::int32_t echo : {1001, 1002, 2010}) {
     ++run.state.echoCount;
     run.state.echoes(run.state.echoCount) = echo;
   }
-  fuzz::Guarded([] {
+  fuzz::Guarded([&] {
     linkstat::TakeFBagInventory(run);
     linkstat::PruneEchoes(run);
     linkstat::AddNewEchoes(run);

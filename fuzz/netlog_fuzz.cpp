@@ -13,6 +13,7 @@
 
 #include "dos/testing/fakes.h"
 #include "dos/text.h"
+#include "fuzz/linkrun.h"
 #include "fuzz/support.h"
 #include "hostlib/hostconfig.h"
 #include "linkstat/netlog.h"
@@ -27,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dos::testing::FakeConsole console;
   dos::testing::FakeClock clock;
   clock.Set(2009, 12, 16, 10);
-  static linkstat::LinkRun run;
-  run = linkstat::LinkRun{};
-  linkstat::InitReportState(run.state);
-  run.Today = 8384;
+  linkstat::LinkRun& run = fuzz::FreshLinkRun();
   run.state.logIdentity = dos::Cut(parts[0], linkstat::state::kLogIdentityCapacity);
   run.state.logResumeLine = dos::Cut(parts[1], linkstat::state::kLogResumeLineCapacity);
   // Boards loaded from the state, up to the table's limit.
@@ -50,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!scanned || console.output.find(" gtnet.log has been corrupted ") != std::string::npos)
     return 0;
   console.output.clear();
-  fuzz::Guarded([] { linkstat::ScanNetworkLog(run); });
+  fuzz::Guarded([&] { linkstat::ScanNetworkLog(run); });
   if (console.output.find(" gtnet.log has been corrupted ") != std::string::npos) std::abort();
   return 0;
 }
