@@ -73,7 +73,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return PartMatch(pb, nb) && PartMatch(pe, ne);
 }
 
-int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found) {
+int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
+              FindDetail detail) {
   found.clear();
   std::string dirPart = DirectoryPart(pattern);
   std::string namePattern = NamePart(pattern);
@@ -109,10 +110,16 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
     if (!IsDosName(name)) continue;
     if (!WildcardMatch(namePattern, name)) continue;
     DirEntry e;
-    std::string full = dir.linuxPath;
-    if (full.back() != '/') full += '/';
-    full += name;
-    if (!EntryFor(full, name, e) || !Admitted(e, attrMask)) continue;
+    if (detail == FindDetail::Names && (de->d_type == DT_REG || de->d_type == DT_DIR)) {
+      e.name = name;
+      e.attr = de->d_type == DT_DIR ? kAttrDirectory : kAttrArchive;
+    } else {
+      std::string full = dir.linuxPath;
+      if (full.back() != '/') full += '/';
+      full += name;
+      if (!EntryFor(full, name, e)) continue;
+    }
+    if (!Admitted(e, attrMask)) continue;
     found.push_back(e);
   }
   closedir(d);

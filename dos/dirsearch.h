@@ -27,9 +27,15 @@ struct DirEntry {
 // The DOS wildcard rule on one name: base and extension split at the last ".".
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// What a search must tell of each entry. Names leaves size and stamp 0 and
+// the read-only bit unset, and so needs no stat of a plain file or directory:
+// a hub's inbound directory holds thousands.
+enum class FindDetail { Full, Names };
+
 // All entries matching the pattern (drive and directories allowed, wildcards
 // in the last component only) that the mask admits. Returns 0 with at least
 // one entry, or 2/3/15/18 (18: nothing matched).
-int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found);
+int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
+              FindDetail detail = FindDetail::Full);
 
 }  // namespace dos

@@ -25,7 +25,7 @@ TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t 
   if (p.isDirectory) RuntimeError(kAccessDenied, place);
   fd_ = ::open(p.linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) RuntimeError(DosErrorFromErrno(errno), place);
-  buf_ = std::make_unique<char[]>(size_);
+  buf_ = std::make_unique<char[]>(size_ + kBlock);
 }
 
 TextReader::~TextReader() { Close(); }
@@ -46,6 +46,7 @@ bool TextReader::Fill() {
   } while (got < 0 && errno == EINTR);
   if (got < 0) RuntimeError(kReadPastEnd, place_);
   pos_ = 0;
+  synced_ = false;
   len_ = static_cast<std::size_t>(got);
   if (const void* z = std::memchr(buf_.get(), kCtrlZ, len_)) {
     len_ = static_cast<std::size_t>(static_cast<const char*>(z) - buf_.get());
@@ -53,6 +54,8 @@ bool TextReader::Fill() {
   } else if (got == 0) {
     ended_ = true;
   }
+  // The last block's search sees no line end past the text.
+  std::memset(buf_.get() + len_, 0, kBlock);
   return len_ > 0;
 }
 
@@ -61,6 +64,7 @@ void TextReader::SkipPendingLf() {
   pendingLf_ = false;
   if (pos_ == len_ && !Fill()) return;
   if (buf_[pos_] == '\n') ++pos_;
+  synced_ = false;
 }
 
 bool TextReader::Eof() {
@@ -84,6 +88,7 @@ bool TextReader::SlowNextLine(std::string_view& line, std::size_t capacity) {
 // a CR at the buffer's end.
 std::string_view TextReader::SlowLine(std::size_t capacity) {
   SkipPendingLf();
+  synced_ = false;
   bool carried = false;
   for (;;) {
     if (pos_ == len_ && !Fill()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,6 +41,23 @@ inline const char* FindLineEnd(const char* p, const char* end) {
 #endif
 }
 
+// The CRs and LFs of the 64 bytes at p, bit i for byte i.
+inline std::uint64_t LineEndBits(const char* p) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(hits)) << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i)
+    if (p[i] == '\r' || p[i] == '\n') bits |= std::uint64_t{1} << i;
+#endif
+  return bits;
+}
+
 // A line ends at CR LF, LF or a lone CR; Ctrl-Z ends the text; bytes pass
 // unchanged. The file is read in large blocks; a line is handed out as a
 // view into the block, copied only when it straddles two blocks.
@@ -69,28 +87,53 @@ class TextReader {
   void Close();
 
  private:
-  // Nearly every line ends inside the buffer, away from its last byte.
+  // Nearly every line ends inside the buffer, away from its last byte. The
+  // ends are found 64 bytes at a time, a bit each, and handed out from the
+  // bits: a search per line would stop and start again at every line.
   bool QuickLine(std::string_view& line, std::size_t capacity) {
     if (pendingLf_ || pos_ == len_) return false;
+    if (!synced_) SyncEnds();
+    while (ends_ == 0) {
+      block_ += kBlock;
+      if (block_ >= len_) {
+        synced_ = false;
+        return false;
+      }
+      // An LF paired with a CR that closed the block before lies behind pos_.
+      ends_ = LineEndBits(buf_.get() + block_) & (~std::uint64_t{0} << (pos_ > block_ ? pos_ - block_ : 0));
+    }
+    const std::size_t found = block_ + static_cast<std::size_t>(__builtin_ctzll(ends_));
+    if (found + 1 >= len_) return false;
     const char* start = buf_.get() + pos_;
-    const char* end = buf_.get() + len_;
-    const char* found = FindLineEnd(start, end);
-    if (found + 1 >= end) return false;
-    const std::size_t text = static_cast<std::size_t>(found - start);
-    pos_ += text + (found[0] == '\r' && found[1] == '\n' ? 2 : 1);
+    const std::size_t text = found - pos_;
+    pos_ = found + (buf_[found] == '\r' && buf_[found + 1] == '\n' ? 2 : 1);
+    const std::size_t behind = pos_ - block_;
+    ends_ = behind >= kBlock ? 0 : ends_ & (~std::uint64_t{0} << behind);
     line = std::string_view(start, std::min(text, capacity));
     return true;
+  }
+  void SyncEnds() {
+    block_ = pos_ - pos_ % kBlock;
+    ends_ = LineEndBits(buf_.get() + block_) & (~std::uint64_t{0} << (pos_ - block_));
+    synced_ = true;
   }
   bool SlowNextLine(std::string_view& line, std::size_t capacity);
   std::string_view SlowLine(std::size_t capacity);
   bool Fill();
   void SkipPendingLf();
 
+  static constexpr std::size_t kBlock = 64;
+
   const char* place_;
   int fd_ = -1;
   std::size_t size_;
-  std::unique_ptr<char[]> buf_;
+  std::unique_ptr<char[]> buf_;  // size_ bytes of text, then a block of NULs
   std::size_t pos_ = 0, len_ = 0;
+  // The line ends at and after pos_ in the block at block_; valid while
+  // synced_, which every other move of pos_ clears.
+  std::size_t block_ = 0;
+  std::uint64_t ends_ = 0;
+  bool synced_ = false;
   bool ended_ = false;      // a Ctrl-Z or the end of the file was read
   bool pendingLf_ = false;  // a CR ended the buffer; an LF opening the next is its pair
   std::string carry_;       // a line that straddles a refill

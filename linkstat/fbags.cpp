@@ -8,6 +8,7 @@
 #include "dos/text.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/helpers.h"
+#include "linkstat/keyindex.h"
 #include "linkstat/numtext.h"
 
 namespace linkstat {
@@ -26,10 +27,11 @@ void AddFBagEntry(LinkRun& run, std::int32_t echo, std::uint8_t age, std::string
   }
 }
 
-bool InEchoTable(const ReportState& s, std::int32_t echo) {
-  for (int i = 1; i <= s.echoCount; ++i)
-    if (s.echoes(i) == echo) return true;
-  return false;
+// The F bags' echoes, for the passes that look up every echo or send.
+KeyIndex FBagEchoIndex(const LinkRun& run) {
+  KeyIndex index;
+  for (int i = 1; i <= run.fbagCount; ++i) index.Add(run.fbagEchoes(i), i);
+  return index;
 }
 
 }  // namespace
@@ -38,7 +40,8 @@ void TakeFBagInventory(LinkRun& run) {
   const char drive = run.state.netmailDrive;
   std::vector<dos::DirEntry> found;
   const int rc =
-      dos::FindFiles(std::string(1, drive) + ":\\mailin\\f*.e*", dos::kAttrAnyFile, found);
+      dos::FindFiles(std::string(1, drive) + ":\\mailin\\f*.e*", dos::kAttrAnyFile, found,
+                     dos::FindDetail::Names);
   if (rc != 0 || found.empty()) {
     dos::WriteLn(" no f files found in mailin, or mailin not found ");
     dos::WriteLn(" if you are running mail on another drive, run C to fix it ");
@@ -79,9 +82,10 @@ void MarkSponsored(LinkRun& run, std::int16_t group, std::int16_t number) {
 
 void PruneEchoes(LinkRun& run) {
   ReportState& s = run.state;
+  const KeyIndex bags = FBagEchoIndex(run);
   int i = 1;
   while (i <= s.echoCount) {
-    if (FindFBag(run, s.echoes(i)) != 0) {
+    if (bags.Contains(s.echoes(i))) {
       ++i;
       continue;
     }
@@ -95,9 +99,11 @@ void PruneEchoes(LinkRun& run) {
 
 void AddNewEchoes(LinkRun& run) {
   ReportState& s = run.state;
+  KeyIndex known;
+  for (int i = 1; i <= s.echoCount; ++i) known.Add(s.echoes(i), i);
   for (int i = 1; i <= run.fbagCount; ++i) {
     const std::int32_t echo = run.fbagEchoes(i);
-    if (InEchoTable(s, echo)) continue;
+    if (known.Contains(echo)) continue;
     ++s.echoCount;
     s.echoes(s.echoCount) = echo;
     s.echoSources(s.echoCount) = NoSource;
@@ -107,16 +113,18 @@ void AddNewEchoes(LinkRun& run) {
       dos::WriteLn(" program halted ");
       FatalStop(run, " to many echos, 1000 is the max. ");
     }
+    known.Add(echo, s.echoCount);
   }
 }
 
 void BuildSendTable(LinkRun& run) {
   const host::ConsolidationTable& table = host::Consolidation();
+  const KeyIndex bags = FBagEchoIndex(run);
   for (int i = 1; i <= table.count; ++i) {
     const host::ConsolidationEntry& e = table.entries(i);
     run.sendTo(i) = host::NetNodeKey(e.net, e.node);
     run.sendEcho(i) = e.echoGroup * 1000 + e.echoIndex;
-    if (FindFBag(run, run.sendEcho(i)) == 0 || e.echoDay > 9998) {
+    if (!bags.Contains(run.sendEcho(i)) || e.echoDay > 9998) {
       run.sendTo(i) = NoSource;
       run.sendEcho(i) = NoSource;
     }

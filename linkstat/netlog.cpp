@@ -10,6 +10,7 @@
 #include "dos/text.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
+#include "linkstat/keyindex.h"
 #include "linkstat/numtext.h"
 
 namespace linkstat {
@@ -18,35 +19,6 @@ namespace {
 
 constexpr std::size_t kLogLineCapacity = 250;
 constexpr int kNodeLimit = 999;
-
-// The node table's positions by key: open addressing over twice the table's
-// size, and a chain through the positions that hold the same key (a damaged
-// state may hold a key twice).
-class NodeIndex {
- public:
-  NodeIndex() { heads_.fill(0); }
-  int First(std::int32_t key) const { return heads_[Slot(key)]; }
-  int Next(int position) const { return next_[static_cast<std::size_t>(position)]; }
-  void Add(std::int32_t key, int position) {
-    const std::size_t slot = Slot(key);
-    keys_[slot] = key;
-    next_[static_cast<std::size_t>(position)] = heads_[slot];
-    heads_[slot] = static_cast<std::int16_t>(position);
-  }
-
- private:
-  static constexpr std::size_t kSlots = 2048;
-  static_assert(kSlots >= 2 * kStateTableSize);
-  // The slot of the key, or the empty one where it would go.
-  std::size_t Slot(std::int32_t key) const {
-    std::size_t slot = (static_cast<std::uint32_t>(key) * 2654435761u) >> 21;
-    while (heads_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) % kSlots;
-    return slot;
-  }
-  std::array<std::int32_t, kSlots> keys_{};
-  std::array<std::int16_t, kSlots> heads_;  // 0: empty
-  std::array<std::int16_t, kStateTableSize + 1> next_{};
-};
 
 // Counts the connects of one scan into the node table.
 class ConnectCounter {
@@ -95,7 +67,7 @@ class ConnectCounter {
 
  private:
   LinkRun& run_;
-  NodeIndex index_;
+  KeyIndex index_;
   std::uint8_t bit_ = 1;
   std::int16_t connects_ = 0;
 };

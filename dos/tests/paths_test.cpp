@@ -157,12 +157,16 @@ class SearchTest : public ::testing::Test {
       drives_.Write('C', f, "data");
     drives_.MakeDir('C', "MAILIN/FDIR.E01");
   }
+  // The names found, the same whether the search stats each entry or not.
   std::vector<std::string> Names(const char* pattern, std::uint8_t mask, int expectCode = 0) {
-    std::vector<dos::DirEntry> found;
-    EXPECT_EQ(dos::FindFiles(pattern, mask, found), expectCode) << pattern;
-    std::vector<std::string> names;
-    for (const auto& e : found) names.push_back(e.name);
-    return names;
+    std::vector<std::string> names[2];
+    for (dos::FindDetail detail : {dos::FindDetail::Full, dos::FindDetail::Names}) {
+      std::vector<dos::DirEntry> found;
+      EXPECT_EQ(dos::FindFiles(pattern, mask, found, detail), expectCode) << pattern;
+      for (const auto& e : found) names[detail == dos::FindDetail::Names].push_back(e.name);
+    }
+    EXPECT_EQ(names[0], names[1]) << pattern;
+    return names[0];
   }
   ScratchDrives drives_;
 };
@@ -198,6 +202,19 @@ TEST_F(SearchTest, EntriesCarrySizeAndAttributes) {
     if (e.name == "FDIR.E01") { EXPECT_TRUE(e.attr & dos::kAttrDirectory); }
     if (e.name == "FZZZ") { EXPECT_EQ(e.size, 4u); }
   }
+}
+
+// A link is told a file or a directory by what it points to, whichever
+// detail the search gives; one that points nowhere is a file.
+TEST_F(SearchTest, LinksAreWhatTheyPointTo) {
+  const std::string in = drives_.Path('C', "MAILIN/");
+  ASSERT_EQ(symlink((in + "FDIR.E01").c_str(), (in + "FLDIR.E01").c_str()), 0);
+  ASSERT_EQ(symlink((in + "FZZZ").c_str(), (in + "FLFILE.E01").c_str()), 0);
+  ASSERT_EQ(symlink((in + "NOWHERE").c_str(), (in + "FLNONE.E01").c_str()), 0);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Names("C:\\MAILIN\\FL*.E*", 0), (V{"FLFILE.E01", "FLNONE.E01"}));
+  EXPECT_EQ(Names("C:\\MAILIN\\FL*.E*", dos::kAttrDirectory),
+            (V{"FLDIR.E01", "FLFILE.E01", "FLNONE.E01"}));
 }
 
 // DOS's name parser (the kernel's, which DOSBox follows): the base is cut

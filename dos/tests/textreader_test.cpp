@@ -92,21 +92,40 @@ TEST(TextReader, LinesStraddlingTheDefaultBuffer) {
                    std::string(200000, 'y'), "end"}));
 }
 
+// Each kind of line end on each side of the 64-byte blocks the reader
+// searches, with the block on either side of a refill.
+TEST(TextReader, LineEndsAroundSearchBlocks) {
+  for (const char* end : {"\r\n", "\n", "\r", "\n\r", "\r\r\n"}) {
+    for (std::size_t at = 0; at < 200; ++at) {
+      const std::string bytes = std::string(at, 'x') + end + "tail\r\n" + std::string(at, 'y');
+      for (std::size_t size : {64u, 100u, 128u, 64u * 1024}) {
+        SCOPED_TRACE(std::to_string(at) + " bytes before the end, buffer " + std::to_string(size));
+        ASSERT_EQ(ReadAll(bytes, 1000, size), ReadByByte(bytes, 1000));
+      }
+    }
+  }
+}
+
 // Random texts of line ends, Ctrl-Z and 8-bit bytes, bounded in count.
 TEST(TextReader, RandomTextsReadAsByteByByte) {
   std::mt19937 random(12);
   const std::string alphabet = std::string("\r\n\x1A\xFF" "ab", 6);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 3000; ++round) {
+    // Every other text is long, with lines of up to a few hundred bytes, so
+    // that line ends fall on every side of the reader's 64-byte blocks.
+    const bool longText = round % 2 == 1;
+    const int length = static_cast<int>(longText ? random() % 600 : random() % 40);
     std::string bytes;
-    const int length = static_cast<int>(random() % 40);
     for (int i = 0; i < length; ++i) {
-      // Ctrl-Z seldom, so that most texts go on past a few lines.
       char c = alphabet[random() % alphabet.size()];
-      if (c == '\x1A' && random() % 4 != 0) c = 'z';
+      if (longText && (c == '\r' || c == '\n') && random() % 8 != 0) c = 'y';
+      // Ctrl-Z seldom, so that most texts go on past a few lines.
+      if (c == '\x1A' && random() % (longText ? 100 : 4) != 0) c = 'z';
       bytes += c;
     }
-    const std::size_t capacity = random() % 6;
-    const std::size_t size = 1 + random() % 9;
+    const std::size_t capacity = longText ? random() % 300 : random() % 6;
+    const std::size_t sizes[] = {1 + random() % 9, 63, 64, 65, 127 + random() % 3, 1024};
+    const std::size_t size = sizes[random() % std::size(sizes)];
     SCOPED_TRACE("round " + std::to_string(round));
     EXPECT_EQ(ReadAll(bytes, capacity, size), ReadByByte(bytes, capacity));
   }
