@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "dos/drives.h"
 #include "dos/error.h"
@@ -40,6 +41,7 @@ void TextReader::Close() {
 bool TextReader::Fill() {
   if (ended_) return false;
   if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
+  SaveKept();
   ssize_t got;
   do {
     got = ::read(fd_, buf_.get(), size_);
@@ -57,6 +59,19 @@ bool TextReader::Fill() {
   // The last block's search sees no line end past the text.
   std::memset(buf_.get() + len_, 0, kBlock);
   return len_ > 0;
+}
+
+// The kept view, when it shows the buffer or the carried line, moves to a
+// copy of its own.
+void TextReader::SaveKept() {
+  if (kept_ == nullptr || kept_->empty()) return;
+  const std::less<const char*> before;
+  const auto within = [&](const char* begin, std::size_t size) {
+    return !before(kept_->data(), begin) && before(kept_->data(), begin + size);
+  };
+  if (!within(buf_.get(), size_ + kBlock) && !within(carry_.data(), carry_.size())) return;
+  keptCopy_.assign(*kept_);
+  *kept_ = keptCopy_;
 }
 
 void TextReader::SkipPendingLf() {
@@ -103,7 +118,10 @@ std::string_view TextReader::SlowLine(std::size_t capacity) {
 
     if (text == avail) {
       // The line goes on in the next block: keep what fits of it.
-      if (!carried) carry_.clear();
+      if (!carried) {
+        SaveKept();
+        carry_.clear();
+      }
       carried = true;
       if (carry_.size() < capacity) carry_.append(start, std::min(text, capacity - carry_.size()));
       pos_ = len_;

@@ -84,6 +84,11 @@ class TextReader {
   }
   // The same, as a copy.
   std::string ReadLine(std::size_t capacity = 255) { return std::string(NextLine(capacity)); }
+  // Keeps the caller's view valid past later calls, for as long as the
+  // reader lives: the reader copies what it shows before reusing its
+  // buffer. A scan that remembers its last line of interest then copies
+  // it once a block, not once a line.
+  void Keep(std::string_view& view) { kept_ = &view; }
   void Close();
 
  private:
@@ -121,6 +126,7 @@ class TextReader {
   std::string_view SlowLine(std::size_t capacity);
   bool Fill();
   void SkipPendingLf();
+  void SaveKept();
 
   static constexpr std::size_t kBlock = 64;
 
@@ -137,6 +143,8 @@ class TextReader {
   bool ended_ = false;      // a Ctrl-Z or the end of the file was read
   bool pendingLf_ = false;  // a CR ended the buffer; an LF opening the next is its pair
   std::string carry_;       // a line that straddles a refill
+  std::string_view* kept_ = nullptr;
+  std::string keptCopy_;
 };
 
 }  // namespace dos

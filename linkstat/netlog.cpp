@@ -1,6 +1,7 @@
 #include "linkstat/netlog.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -23,7 +24,10 @@ constexpr int kNodeLimit = 999;
 // Counts the connects of one scan into the node table.
 class ConnectCounter {
  public:
-  explicit ConnectCounter(LinkRun& run) : run_(run) {
+  // The last connect line is taken from the reader at the end, not copied
+  // at every connect.
+  ConnectCounter(LinkRun& run, dos::TextReader& log) : run_(run) {
+    log.Keep(last_);
     ReportState& s = run_.state;
     for (int i = 1; i <= s.nodeCount; ++i) index_.Add(s.nodes(i), i);
     const int remainder = ((run_.Today % 8) + 8) % 8;
@@ -32,7 +36,8 @@ class ConnectCounter {
 
   void CountConnect(std::string_view netText, std::string_view nodeText, std::string_view line) {
     ReportState& s = run_.state;
-    s.logResumeLine.assign(line.substr(0, state::kLogResumeLineCapacity));
+    last_ = line.substr(0, state::kLogResumeLineCapacity);
+    counted_ = true;
     long net = 0, node = 0;
     const bool valid = TextToNumber(netText, net) && TextToNumber(nodeText, node) && net > 0 &&
                        net < 1000 && node >= 0 && node < 1000;
@@ -59,8 +64,14 @@ class ConnectCounter {
     if (s.nodeCount > kNodeLimit) {
       dos::WriteLn(" sorry, the program can only handle " + std::to_string(kNodeLimit) +
                    " connects ");
+      TakeResumeLine();
       FatalStop(run_, " more than 1000 connects  ( boy are you busy !!! ) ");
     }
+  }
+
+  // The state's resume line becomes the last connect line counted.
+  void TakeResumeLine() {
+    if (counted_) run_.state.logResumeLine.assign(last_);
   }
 
   std::int16_t connects() const { return connects_; }
@@ -70,7 +81,21 @@ class ConnectCounter {
   KeyIndex index_;
   std::uint8_t bit_ = 1;
   std::int16_t connects_ = 0;
+  std::string_view last_;
+  bool counted_ = false;
 };
+
+enum class LineKind { Other, Host, Accepted };
+
+// The kind of a log line by its characters 17 to 21, as Copy would take
+// them. Looked at before the date: it rules out half a hub's log at once.
+LineKind KindOf(std::string_view line) {
+  if (line.size() < 21) return LineKind::Other;
+  const char* kind = line.data() + 16;
+  if (std::memcmp(kind, "HOST ", 5) == 0) return LineKind::Host;
+  if (std::memcmp(kind, "ACCEP", 5) == 0) return LineKind::Accepted;
+  return LineKind::Other;
+}
 
 // A counted line is remembered cut to its field's capacity, so it is found
 // again by its first characters.
@@ -125,18 +150,20 @@ void ScanNetworkLog(LinkRun& run) {
     s.logResumeLine.clear();
   }
 
-  ConnectCounter counter(run);
+  ConnectCounter counter(run, *log);
   std::string_view line;
   while (log->NextLine(line, kLogLineCapacity)) {
+    const LineKind kind = KindOf(line);
+    if (kind == LineKind::Other) continue;
     long month = 0, day = 0;
     if (!TextToNumber(Field(line, 1, 2), month) || month != now.month) continue;
     if (!TextToNumber(Field(line, 4, 2), day) || day + 8 <= now.day) continue;
-    const std::string_view kind = Field(line, 17, 5);
-    if (kind == "HOST ")
+    if (kind == LineKind::Host)
       counter.CountConnect(Field(line, 26, 3), Field(line, 30, 3), line);
-    else if (kind == "ACCEP")
+    else
       counter.CountConnect(Field(line, 28, 3), Field(line, 32, 3), line);
   }
+  counter.TakeResumeLine();
   log->Close();
   if (!run.quietMode)
     dos::WriteLn(" found " + std::to_string(counter.connects()) + " connects to other net/nodes ");

@@ -106,6 +106,32 @@ TEST(TextReader, LineEndsAroundSearchBlocks) {
   }
 }
 
+// A kept view shows its line through every later call, whether the line
+// lay in the buffer or straddled a refill, and whatever the reader read
+// since.
+TEST(TextReader, AKeptViewOutlivesRefills) {
+  std::string bytes;
+  for (int i = 0; i < 60; ++i) bytes += std::string(static_cast<std::size_t>(i % 13), 'a' + i % 26) + "\r\n";
+  for (std::size_t size : {1u, 2u, 5u, 16u, 64u, 100u, 64u * 1024}) {
+    SCOPED_TRACE("buffer " + std::to_string(size));
+    ScratchDrives drives("C");
+    drives.Write('C', "t.txt", bytes);
+    dos::TextReader in("C:\\T.TXT", "Test", size);
+    std::string_view kept;
+    std::string expected;
+    in.Keep(kept);
+    std::string_view line;
+    for (int i = 0; in.NextLine(line, 255); ++i) {
+      ASSERT_EQ(kept, expected) << "line " << i;
+      if (i % 3 == 0) {
+        kept = line;
+        expected = std::string(line);
+      }
+    }
+    EXPECT_EQ(kept, expected);
+  }
+}
+
 // Random texts of line ends, Ctrl-Z and 8-bit bytes, bounded in count.
 TEST(TextReader, RandomTextsReadAsByteByByte) {
   std::mt19937 random(12);
