@@ -82,6 +82,11 @@ class TextReader {
   bool NextLine(std::string_view& line, std::size_t capacity = 255) {
     return QuickLine(line, capacity) || SlowNextLine(line, capacity);
   }
+  // Every line left, cut to capacity, to visit(line) in turn: NextLine for
+  // a scan of a whole file, with the search held in registers meanwhile.
+  // The view is valid during the call.
+  template <class Visit>
+  void ForEachLine(std::size_t capacity, Visit&& visit);
   // The same, as a copy.
   std::string ReadLine(std::size_t capacity = 255) { return std::string(NextLine(capacity)); }
   // Keeps the caller's view valid past later calls, for as long as the
@@ -146,5 +151,41 @@ class TextReader {
   std::string_view* kept_ = nullptr;
   std::string keptCopy_;
 };
+
+template <class Visit>
+void TextReader::ForEachLine(std::size_t capacity, Visit&& visit) {
+  std::string_view line;
+  for (;;) {
+    if (!pendingLf_ && pos_ != len_) {
+      if (!synced_) SyncEnds();
+      const char* const buf = buf_.get();
+      const std::size_t len = len_;
+      std::size_t pos = pos_, block = block_;
+      std::uint64_t ends = ends_;
+      for (;;) {
+        while (ends == 0) {
+          block += kBlock;
+          if (block >= len) break;
+          ends = LineEndBits(buf + block) & (~std::uint64_t{0} << (pos > block ? pos - block : 0));
+        }
+        if (ends == 0) break;
+        const std::size_t found = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+        if (found + 1 >= len) break;
+        const char* start = buf + pos;
+        const std::size_t text = found - pos;
+        pos = found + (buf[found] == '\r' && buf[found + 1] == '\n' ? 2 : 1);
+        const std::size_t behind = pos - block;
+        ends = behind >= kBlock ? 0 : ends & (~std::uint64_t{0} << behind);
+        visit(std::string_view(start, std::min(text, capacity)));
+      }
+      pos_ = pos;
+      block_ = block;
+      ends_ = ends;
+      synced_ = block < len;
+    }
+    if (!SlowNextLine(line, capacity)) return;
+    visit(line);
+  }
+}
 
 }  // namespace dos

@@ -151,18 +151,17 @@ void ScanNetworkLog(LinkRun& run) {
   }
 
   ConnectCounter counter(run, *log);
-  std::string_view line;
-  while (log->NextLine(line, kLogLineCapacity)) {
+  log->ForEachLine(kLogLineCapacity, [&](std::string_view line) {
     const LineKind kind = KindOf(line);
-    if (kind == LineKind::Other) continue;
+    if (kind == LineKind::Other) return;
     long month = 0, day = 0;
-    if (!TextToNumber(Field(line, 1, 2), month) || month != now.month) continue;
-    if (!TextToNumber(Field(line, 4, 2), day) || day + 8 <= now.day) continue;
+    if (!TextToNumber(Field(line, 1, 2), month) || month != now.month) return;
+    if (!TextToNumber(Field(line, 4, 2), day) || day + 8 <= now.day) return;
     if (kind == LineKind::Host)
       counter.CountConnect(Field(line, 26, 3), Field(line, 30, 3), line);
     else
       counter.CountConnect(Field(line, 28, 3), Field(line, 32, 3), line);
-  }
+  });
   counter.TakeResumeLine();
   log->Close();
   if (!run.quietMode)

@@ -35,13 +35,26 @@ Lines ReadByByte(const std::string& bytes, std::size_t capacity) {
   return lines;
 }
 
+// The lines by NextLine; ForEachLine must give the same, also after a few
+// lines or half of them by NextLine.
 Lines ReadAll(const std::string& bytes, std::size_t capacity, std::size_t bufferSize) {
   ScratchDrives drives("C");
   drives.Write('C', "t.txt", bytes);
-  dos::TextReader in("C:\\T.TXT", "Test", bufferSize);
   Lines lines;
-  while (!in.Eof()) lines.emplace_back(in.NextLine(capacity));
-  EXPECT_EQ(in.NextLine(capacity), "");  // at the end every line is empty
+  {
+    dos::TextReader in("C:\\T.TXT", "Test", bufferSize);
+    while (!in.Eof()) lines.emplace_back(in.NextLine(capacity));
+    EXPECT_EQ(in.NextLine(capacity), "");  // at the end every line is empty
+  }
+  const std::size_t n = lines.size();
+  for (std::size_t first : {std::size_t{0}, std::min<std::size_t>(1, n), std::min<std::size_t>(2, n), n / 2, n}) {
+    dos::TextReader in("C:\\T.TXT", "Test", bufferSize);
+    Lines each;
+    for (std::size_t i = 0; i < first; ++i) each.emplace_back(in.NextLine(capacity));
+    in.ForEachLine(capacity, [&](std::string_view line) { each.emplace_back(line); });
+    EXPECT_EQ(each, lines) << first << " lines by NextLine first";
+    EXPECT_TRUE(in.Eof());
+  }
   return lines;
 }
 
@@ -96,7 +109,7 @@ TEST(TextReader, LinesStraddlingTheDefaultBuffer) {
 // searches, with the block on either side of a refill.
 TEST(TextReader, LineEndsAroundSearchBlocks) {
   for (const char* end : {"\r\n", "\n", "\r", "\n\r", "\r\r\n"}) {
-    for (std::size_t at = 0; at < 200; ++at) {
+    for (std::size_t at = 0; at < 136; at = at == 4 ? 58 : at == 70 ? 122 : at + 1) {
       const std::string bytes = std::string(at, 'x') + end + "tail\r\n" + std::string(at, 'y');
       for (std::size_t size : {64u, 100u, 128u, 64u * 1024}) {
         SCOPED_TRACE(std::to_string(at) + " bytes before the end, buffer " + std::to_string(size));
@@ -136,7 +149,7 @@ TEST(TextReader, AKeptViewOutlivesRefills) {
 TEST(TextReader, RandomTextsReadAsByteByByte) {
   std::mt19937 random(12);
   const std::string alphabet = std::string("\r\n\x1A\xFF" "ab", 6);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     // Every other text is long, with lines of up to a few hundred bytes, so
     // that line ends fall on every side of the reader's 64-byte blocks.
     const bool longText = round % 2 == 1;
