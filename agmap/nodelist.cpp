@@ -33,10 +33,10 @@ std::vector<ListedBoard> ReadNodelist(const std::string& dosPath) {
   std::map<std::int32_t, std::string> boards;
   dos::TextReader reader(dosPath, "ReadNodelist");
   while (!reader.Eof()) {
-    const std::string line = reader.ReadLine(250);
+    const std::string_view line = reader.NextLine(250);
     const std::optional<std::int32_t> key = NodelistKey(line);
     if (!key) continue;
-    std::string sysop = line.size() > 61 ? line.substr(61, 18) : std::string();
+    std::string sysop = line.size() > 61 ? std::string(line.substr(61, 18)) : std::string();
     while (!sysop.empty() && sysop.back() == ' ') sysop.pop_back();
     boards.emplace(*key, sysop);
   }

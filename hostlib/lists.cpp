@@ -63,10 +63,11 @@ std::optional<std::string> FindListLine(const char* listName, std::string_view k
   if (!FileExists(path)) return std::nullopt;
   dos::TextReader reader(path, place);
   while (!reader.Eof()) {
-    std::string line = reader.ReadLine(kListLineCapacity);
+    const std::string_view line = reader.NextLine(kListLineCapacity);
     if (KeyMatches(line, key)) {
+      std::string found(line);
       reader.Close();
-      return line;
+      return found;
     }
   }
   reader.Close();

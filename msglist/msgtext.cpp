@@ -12,9 +12,9 @@ constexpr std::size_t kSomMarkLength = 4;
 // Message lines have no limit of their own; this only bounds a damaged file.
 constexpr std::size_t kLineCapacity = 65536;
 
-bool IsSomLine(const std::string& line) { return line.compare(0, kSomMarkLength, kSomMark) == 0; }
+bool IsSomLine(std::string_view line) { return line.substr(0, kSomMarkLength) == kSomMark; }
 
-int SlotOf(const std::string& somLine) {
+int SlotOf(std::string_view somLine) {
   if (somLine.size() <= kSomMarkLength) return -1;
   const char c = somLine[kSomMarkLength];
   return c >= '0' && c <= '9' ? c - '0' : -1;
@@ -30,7 +30,7 @@ TextFound ReadMessageText(std::string_view dosPath, int slot,
   bool inMessage = false;
   bool firstBodyLine = false;
   while (!reader.Eof()) {
-    const std::string line = reader.ReadLine(kLineCapacity);
+    const std::string_view line = reader.NextLine(kLineCapacity);
     if (IsSomLine(line)) {
       if (inMessage) break;
       inMessage = SlotOf(line) == slot;
@@ -42,7 +42,7 @@ TextFound ReadMessageText(std::string_view dosPath, int slot,
       firstBodyLine = false;
       if (line == "  ") continue;
     }
-    emit(line);
+    emit(std::string(line));
   }
   reader.Close();
   return inMessage ? TextFound::kFound : TextFound::kNoSlot;

@@ -58,7 +58,7 @@ void CopyBulletin(const std::string& input, const std::string& output, int colou
   out.WriteLine(header);
   int lineCount = 0;
   while (!in->Eof()) {
-    out.WriteLine(in->ReadLine(kLineCapacity));
+    out.WriteLine(in->NextLine(kLineCapacity));
     ++lineCount;
     if (!in->Eof() && lineCount == kPageLines) {
       out.WriteLine(reset);
