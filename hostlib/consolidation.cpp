@@ -74,17 +74,26 @@ std::int16_t ReadControlFile(const std::string& path, ConsolidationBlock& block,
   return static_cast<std::int16_t>(n);
 }
 
-void WriteControlFile(const std::string& path, const ConsolidationBlock& block, std::int16_t n,
-                      const char* place) {
-  std::vector<std::uint8_t> bytes;
+dos::Bytes EncodeControlFile(const ConsolidationBlock& block, std::int16_t n) {
+  dos::Bytes bytes;
   bytes.reserve(n > 0 ? static_cast<std::size_t>(n) * consol::kSize : 0);
   for (std::int16_t i = 1; i <= n; ++i) {
     const ConsolidationRecord r = EncodeConsolidationEntry(block(i));
     bytes.insert(bytes.end(), r.begin(), r.end());
   }
+  return bytes;
+}
+
+void WriteControlFile(const std::string& path, const dos::Bytes& bytes, const char* place) {
   dos::FileRewrite file(path, place);
   if (!bytes.empty()) file.Write(bytes.data(), bytes.size());
   file.Commit();
+}
+
+// The file holds these bytes already.
+bool HoldsBytes(const std::string& path, const dos::Bytes& bytes, const char* place) {
+  if (!FileExists(path) || dos::FileSize(path, place) != bytes.size()) return false;
+  return dos::ReadFileBytes(path, place) == bytes;
 }
 
 }  // namespace
@@ -111,7 +120,7 @@ void SaveConsolidation() {
       t.spare(k) = t.entries(i);
     }
   }
-  WriteControlFile(t.consolidationPath, t.spare, k, "SaveConsolidation");
+  WriteControlFile(t.consolidationPath, EncodeControlFile(t.spare, k), "SaveConsolidation");
 }
 
 std::int16_t LoadConsolidationBackup() {
@@ -137,7 +146,11 @@ void SaveConsolidationBackup() {
     dos::MakeDir(root);
     dos::MakeDir(root + "\\lnkhold");
   }
-  WriteControlFile(t.backupPath, t.entries, t.count, "SaveConsolidationBackup");
+  // The daily run leaves the backup as it found it on most days: the same
+  // bytes are not written again, which would cost two forced writes.
+  const dos::Bytes bytes = EncodeControlFile(t.entries, t.count);
+  if (HoldsBytes(t.backupPath, bytes, "SaveConsolidationBackup")) return;
+  WriteControlFile(t.backupPath, bytes, "SaveConsolidationBackup");
 }
 
 void ReadNumberField(std::string_view text, std::int16_t& pos, std::int16_t& result) {

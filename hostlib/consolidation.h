@@ -68,7 +68,7 @@ void SaveConsolidation();
 // LoadConsolidation.
 std::int16_t LoadConsolidationBackup();
 // Makes the backup directories under GtPath's drive and rewrites backupPath
-// with entries 1..count.
+// with entries 1..count, unless it holds those bytes already.
 void SaveConsolidationBackup();
 
 // Reads the digits at 1-based position pos (16-bit, wrapping), -1 when there

@@ -48,10 +48,6 @@ std::int16_t TodayNetMailDay() {
   return static_cast<std::int16_t>(count - 31776);
 }
 
-std::int32_t NetNodeKey(std::int16_t net, std::int16_t node) {
-  return static_cast<std::int32_t>(net) * 1000 + node;
-}
-
 void WaitForEnter() {
   dos::WriteLn();
   dos::Write(" -- hit enter for more -- ");

@@ -17,7 +17,10 @@ std::string PadNumber(std::int32_t value, std::uint16_t width);
 std::uint16_t DayNumber(std::int16_t day, std::int16_t month, std::int16_t year);
 // Today's net mail day (0 = 1 January 1987) from the system date.
 std::int16_t TodayNetMailDay();
-std::int32_t NetNodeKey(std::int16_t net, std::int16_t node);
+// Inline: the log scan takes a key for every connect.
+inline std::int32_t NetNodeKey(std::int16_t net, std::int16_t node) {
+  return static_cast<std::int32_t>(net) * 1000 + node;
+}
 // " -- hit enter for more -- " and one line read.
 void WaitForEnter();
 

@@ -3,6 +3,7 @@
 #include "hostlib/consolidation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <iterator>
@@ -205,6 +206,29 @@ TEST_F(ConsolidationFile, BackupCreatesItsDirectoriesAndKeepsMarkedEntries) {
   host::Consolidation().count = 1;
   host::SaveConsolidationBackup();
   EXPECT_EQ(drives_.Read('C', kBackup), Entry(1, 1, 1, 1, 1));
+}
+
+// A backup holding the entries already stays the same file; one that
+// differs, if only by a piece past the last entry, is written anew.
+TEST_F(ConsolidationFile, BackupOfTheSameBytesIsNotWrittenAgain) {
+  const std::string both = Entry(1, 1, 1, 1, 1) + Entry(1, 2, 1, 1, 2);
+  WriteCtl(both);
+  host::LoadConsolidation();
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(stat(drives_.Path('C', kBackup).c_str(), &st), 0);
+    return st.st_ino;
+  };
+  host::SaveConsolidationBackup();
+  const auto first = inode();
+  host::SaveConsolidationBackup();
+  EXPECT_EQ(inode(), first);
+  for (const std::string& before : {both + "\x01", Entry(1, 1, 1, 1, 1) + Entry(1, 2, 1, 1, 3),
+                                    Entry(1, 1, 1, 1, 1)}) {
+    drives_.Write('C', kBackup, before);
+    host::SaveConsolidationBackup();
+    EXPECT_EQ(drives_.Read('C', kBackup), both);
+  }
 }
 
 TEST_F(ConsolidationFile, BackupLoadsIntoSpareOnly) {
