@@ -1,0 +1,81 @@
+// The text reader against the line rules taken a byte at a time: every way
+// of reading (line by line, a whole-file loop after some lines, a kept view)
+// must give the reference's lines at any buffer size. The first two bytes
+// pick the buffer size and the line capacity.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/textreader.h"
+#include "fuzz/support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines ByByte(std::string_view bytes, std::size_t capacity) {
+  Lines lines;
+  const std::size_t end = std::min(bytes.find('\x1A'), bytes.size());
+  std::size_t i = 0;
+  while (i < end) {
+    std::string line;
+    while (i < end && bytes[i] != '\n' && bytes[i] != '\r') {
+      if (line.size() < capacity) line += bytes[i];
+      ++i;
+    }
+    if (i < end && bytes[i] == '\r' && i + 1 < end && bytes[i + 1] == '\n') ++i;
+    if (i < end) ++i;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void Expect(bool holds) {
+  if (!holds) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  static constexpr std::size_t kSizes[] = {1, 2, 3, 7, 63, 64, 65, 100, 128, 4096, 64 * 1024};
+  const std::size_t bufferSize = kSizes[data[0] % std::size(kSizes)];
+  const std::size_t capacity = data[1] < 128 ? data[1] : 255 + (data[1] - 128) * 64;
+  const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+  fuzz::Board& board = fuzz::Board::Get();
+  board.Reset();
+  board.Write('C', "t.txt", text);
+  const Lines expected = ByByte(text, capacity);
+
+  Lines byLine;
+  {
+    dos::TextReader in("C:\\T.TXT", "Fuzz", bufferSize);
+    std::string_view kept;
+    std::string keptText;
+    in.Keep(kept);
+    std::string_view line;
+    while (in.NextLine(line, capacity)) {
+      Expect(kept == keptText);
+      byLine.emplace_back(line);
+      if (byLine.size() % 2 == 1) {
+        kept = line;
+        keptText = std::string(line);
+      }
+    }
+    Expect(kept == keptText);
+    Expect(in.Eof());
+  }
+  Expect(byLine == expected);
+
+  for (std::size_t first : {std::size_t{1}, expected.size() / 2}) {
+    dos::TextReader in("C:\\T.TXT", "Fuzz", bufferSize);
+    Lines each;
+    for (std::size_t i = 0; i < first && !in.Eof(); ++i) each.emplace_back(in.NextLine(capacity));
+    in.ForEachLine(capacity, [&](std::string_view line) { each.emplace_back(line); });
+    Expect(each == expected);
+  }
+  return 0;
+}
