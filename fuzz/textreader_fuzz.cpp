@@ -4,6 +4,7 @@
 // pick the buffer size and the line capacity.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
