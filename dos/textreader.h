@@ -103,24 +103,40 @@ class TextReader {
   bool QuickLine(std::string_view& line, std::size_t capacity) {
     if (pendingLf_ || pos_ == len_) return false;
     if (!synced_) SyncEnds();
-    while (ends_ == 0) {
-      block_ += kBlock;
-      if (block_ >= len_) {
-        synced_ = false;
-        return false;
-      }
-      // An LF paired with a CR that closed the block before lies behind pos_.
-      ends_ = LineEndBits(buf_.get() + block_) & (~std::uint64_t{0} << (pos_ > block_ ? pos_ - block_ : 0));
+    std::size_t found;
+    if (!NextEnd(buf_.get(), len_, pos_, block_, ends_, found)) {
+      synced_ = block_ < len_;
+      return false;
     }
-    const std::size_t found = block_ + static_cast<std::size_t>(__builtin_ctzll(ends_));
-    if (found + 1 >= len_) return false;
     const char* start = buf_.get() + pos_;
     const std::size_t text = found - pos_;
-    pos_ = found + (buf_[found] == '\r' && buf_[found + 1] == '\n' ? 2 : 1);
-    const std::size_t behind = pos_ - block_;
-    ends_ = behind >= kBlock ? 0 : ends_ & (~std::uint64_t{0} << behind);
+    pos_ = PassEnd(buf_.get(), found, block_, ends_);
     line = std::string_view(start, std::min(text, capacity));
     return true;
+  }
+  // The first line end at or after pos, from the block masks that block and
+  // ends carry from call to call; false when it lies at the last byte of
+  // the text or past it.
+  [[gnu::always_inline]] static bool NextEnd(const char* buf, std::size_t len, std::size_t pos,
+                                             std::size_t& block, std::uint64_t& ends,
+                                             std::size_t& found) {
+    while (__builtin_expect(ends == 0, 0)) {
+      block += kBlock;
+      if (block >= len) return false;
+      // An LF paired with a CR that closed the block before lies behind pos.
+      ends = LineEndBits(buf + block) & (~std::uint64_t{0} << (pos > block ? pos - block : 0));
+    }
+    found = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+    return found + 1 < len;
+  }
+  // The start of the line after the end at found; ends loses the bits
+  // behind it.
+  static std::size_t PassEnd(const char* buf, std::size_t found, std::size_t block,
+                             std::uint64_t& ends) {
+    const std::size_t next = found + (buf[found] == '\r' && buf[found + 1] == '\n' ? 2 : 1);
+    const std::size_t behind = next - block;
+    ends = behind >= kBlock ? 0 : ends & (~std::uint64_t{0} << behind);
+    return next;
   }
   void SyncEnds() {
     block_ = pos_ - pos_ % kBlock;
@@ -160,22 +176,12 @@ void TextReader::ForEachLine(std::size_t capacity, Visit&& visit) {
       if (!synced_) SyncEnds();
       const char* const buf = buf_.get();
       const std::size_t len = len_;
-      std::size_t pos = pos_, block = block_;
+      std::size_t pos = pos_, block = block_, found;
       std::uint64_t ends = ends_;
-      for (;;) {
-        while (ends == 0) {
-          block += kBlock;
-          if (block >= len) break;
-          ends = LineEndBits(buf + block) & (~std::uint64_t{0} << (pos > block ? pos - block : 0));
-        }
-        if (ends == 0) break;
-        const std::size_t found = block + static_cast<std::size_t>(__builtin_ctzll(ends));
-        if (found + 1 >= len) break;
+      while (NextEnd(buf, len, pos, block, ends, found)) {
         const char* start = buf + pos;
         const std::size_t text = found - pos;
-        pos = found + (buf[found] == '\r' && buf[found + 1] == '\n' ? 2 : 1);
-        const std::size_t behind = pos - block;
-        ends = behind >= kBlock ? 0 : ends & (~std::uint64_t{0} << behind);
+        pos = PassEnd(buf, found, block, ends);
         visit(std::string_view(start, std::min(text, capacity)));
       }
       pos_ = pos;

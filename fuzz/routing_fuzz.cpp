@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dos/testing/fakes.h"
+#include "fuzz/linkrun.h"
 #include "fuzz/support.h"
 #include "hostlib/hostconfig.h"
 #include "linkstat/routing.h"
@@ -20,14 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dos::testing::FakeConsole console;
   dos::testing::FakeClock clock;
   clock.Set(2009, 12, 16, 10);
-  static linkstat::LinkRun run;
-  run = linkstat::LinkRun{};
-  linkstat::InitReportState(run.state);
+  linkstat::LinkRun& run = fuzz::FreshLinkRun();
   // A few carried echoes, so that sources are set.
   for (std::int32_t echo : {0, 1001, 1002, 2010, 5010, 99999}) {
     ++run.state.echoCount;
     run.state.echoes(run.state.echoCount) = echo;
   }
-  fuzz::Guarded([] { linkstat::ParseRoutingFile(run); });
+  fuzz::Guarded([&run] { linkstat::ParseRoutingFile(run); });
   return 0;
 }

@@ -4,35 +4,18 @@
 // pick the buffer size and the line capacity.
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/testing/textlines.h"
 #include "dos/textreader.h"
 #include "fuzz/support.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-Lines ByByte(std::string_view bytes, std::size_t capacity) {
-  Lines lines;
-  const std::size_t end = std::min(bytes.find('\x1A'), bytes.size());
-  std::size_t i = 0;
-  while (i < end) {
-    std::string line;
-    while (i < end && bytes[i] != '\n' && bytes[i] != '\r') {
-      if (line.size() < capacity) line += bytes[i];
-      ++i;
-    }
-    if (i < end && bytes[i] == '\r' && i + 1 < end && bytes[i + 1] == '\n') ++i;
-    if (i < end) ++i;
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 void Expect(bool holds) {
   if (!holds) std::abort();
@@ -49,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Board& board = fuzz::Board::Get();
   board.Reset();
   board.Write('C', "t.txt", text);
-  const Lines expected = ByByte(text, capacity);
+  const Lines expected = dos::testing::LinesByByte(text, capacity);
 
   Lines byLine;
   {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dos/table.h"
 #include "linkstat/state.h"
 
 namespace linkstat {
@@ -20,13 +21,13 @@ class KeyIndex {
   // The position added last with the key, or 0.
   int First(std::int32_t key) const { return heads_[Slot(key)]; }
   // The position added with the key before this one, or 0.
-  int Next(int position) const { return next_[static_cast<std::size_t>(position)]; }
+  int Next(int position) const { return next_(position); }
   bool Contains(std::int32_t key) const { return First(key) != 0; }
   // position: 1..kPositions.
   void Add(std::int32_t key, int position) {
     const std::size_t slot = Slot(key);
     keys_[slot] = key;
-    next_[static_cast<std::size_t>(position)] = heads_[slot];
+    next_(position) = heads_[slot];
     heads_[slot] = static_cast<std::int16_t>(position);
   }
 
@@ -41,7 +42,7 @@ class KeyIndex {
   }
   std::array<std::int32_t, kSlots> keys_{};
   std::array<std::int16_t, kSlots> heads_;  // 0: empty
-  std::array<std::int16_t, kPositions + 1> next_{};
+  dos::FixedTable<std::int16_t, kPositions> next_{"KeyIndex", 0};
 };
 
 }  // namespace linkstat

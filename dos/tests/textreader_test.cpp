@@ -8,32 +8,14 @@
 
 #include "dos/error.h"
 #include "dos/testing/fakes.h"
+#include "dos/testing/textlines.h"
 
 namespace {
 
 using dos::testing::ErrorCodeOf;
 using dos::testing::ScratchDrives;
+using dos::testing::LinesByByte;
 using Lines = std::vector<std::string>;
-
-// The line rules one byte at a time, as the reader was first written: what
-// the buffered reader must give whatever its buffer size.
-Lines ReadByByte(const std::string& bytes, std::size_t capacity) {
-  Lines lines;
-  std::size_t end = bytes.find('\x1A');
-  if (end == std::string::npos) end = bytes.size();
-  std::size_t i = 0;
-  while (i < end) {
-    std::string line;
-    while (i < end && bytes[i] != '\n' && bytes[i] != '\r') {
-      if (line.size() < capacity) line += bytes[i];
-      ++i;
-    }
-    if (i < end && bytes[i] == '\r' && i + 1 < end && bytes[i + 1] == '\n') ++i;
-    if (i < end) ++i;
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // The lines by NextLine; ForEachLine must give the same, also after a few
 // lines or half of them by NextLine.
@@ -113,7 +95,7 @@ TEST(TextReader, LineEndsAroundSearchBlocks) {
       const std::string bytes = std::string(at, 'x') + end + "tail\r\n" + std::string(at, 'y');
       for (std::size_t size : {64u, 100u, 128u, 64u * 1024}) {
         SCOPED_TRACE(std::to_string(at) + " bytes before the end, buffer " + std::to_string(size));
-        ASSERT_EQ(ReadAll(bytes, 1000, size), ReadByByte(bytes, 1000));
+        ASSERT_EQ(ReadAll(bytes, 1000, size), LinesByByte(bytes, 1000));
       }
     }
   }
@@ -166,7 +148,7 @@ TEST(TextReader, RandomTextsReadAsByteByByte) {
     const std::size_t sizes[] = {1 + random() % 9, 63, 64, 65, 127 + random() % 3, 1024};
     const std::size_t size = sizes[random() % std::size(sizes)];
     SCOPED_TRACE("round " + std::to_string(round));
-    EXPECT_EQ(ReadAll(bytes, capacity, size), ReadByByte(bytes, capacity));
+    EXPECT_EQ(ReadAll(bytes, capacity, size), LinesByByte(bytes, capacity));
   }
 }
 
