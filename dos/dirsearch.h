@@ -27,9 +27,10 @@ struct DirEntry {
 // The DOS wildcard rule on one name: base and extension split at the last ".".
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-// What a search must tell of each entry. Names leaves size and stamp 0 and
-// the read-only bit unset, and so needs no stat of a plain file or directory:
-// a hub's inbound directory holds thousands.
+// What a search must tell of each entry. Names tells only the name and the
+// directory bit (size, stamp and the read-only bit may be left 0), and so
+// needs no stat of a plain file or directory: a hub's inbound directory
+// holds thousands.
 enum class FindDetail { Full, Names };
 
 // All entries matching the pattern (drive and directories allowed, wildcards
