@@ -8,7 +8,7 @@
 #include "dos/testing/fakes.h"
 #include "dostools/tools.h"
 #include "fuzz/support.h"
-#include "logsave/ziplist.h"
+#include "hostlib/ziplist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Board& board = fuzz::Board::Get();
@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   board.MakeDir('C', "GT_E_DIR.ALL/GTLOG/OUT");
   dos::testing::FakeConsole console;
   fuzz::Guarded([] {
-    std::vector<logsave::ZipEntry> entries;
-    if (logsave::ReadZipDirectory("C:\\GT_E_DIR.ALL\\GTLOG\\1.ZIP", entries))
-      logsave::HoldsFile(entries, "GT.LOG", 10);
+    std::vector<host::ZipEntry> entries;
+    if (host::ReadZipDirectory("C:\\GT_E_DIR.ALL\\GTLOG\\1.ZIP", entries))
+      host::HoldsFile(entries, "GT.LOG", 10);
   });
   fuzz::Guarded([] {
     dostools::RunPkunzip({"C:\\GT_E_DIR.ALL\\GTLOG\\1.ZIP", "C:\\GT_E_DIR.ALL\\GTLOG\\OUT"});

@@ -17,9 +17,15 @@
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/launcher.h"
-#include "logsave/ziplist.h"
+#include "hostlib/ziplist.h"
 
 namespace logsave {
+
+using host::BareName;
+using host::HoldsFile;
+using host::ReadZipDirectory;
+using host::ZipEntry;
+
 namespace {
 
 // Where a user archive is unpacked and checked before anything live changes.

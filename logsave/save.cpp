@@ -19,9 +19,15 @@
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/launcher.h"
-#include "logsave/ziplist.h"
+#include "hostlib/ziplist.h"
 
 namespace logsave {
+
+using host::BareName;
+using host::HoldsFile;
+using host::ReadZipDirectory;
+using host::ZipEntry;
+
 namespace {
 
 constexpr std::uint8_t kNormalFiles = dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrArchive;

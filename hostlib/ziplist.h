@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace logsave {
+namespace host {
 
 struct ZipEntry {
   std::string name;        // as stored, possibly with a directory part
@@ -28,4 +28,4 @@ std::string BareName(std::string_view entryName);
 // its size.
 bool HoldsFile(const std::vector<ZipEntry>& entries, std::string_view fileName, std::uint64_t size);
 
-}  // namespace logsave
+}  // namespace host

@@ -1,5 +1,5 @@
 // Reading a zip archive's central directory in bounded pieces.
-#include "logsave/ziplist.h"
+#include "hostlib/ziplist.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "dos/files.h"
 #include "dos/text.h"
 
-namespace logsave {
+namespace host {
 namespace {
 
 constexpr const char* kPlace = "ReadZipDirectory";
@@ -208,4 +208,4 @@ bool HoldsFile(const std::vector<ZipEntry>& entries, std::string_view fileName,
   return false;
 }
 
-}  // namespace logsave
+}  // namespace host

@@ -1,6 +1,6 @@
 // The zip central directory reader: whole archives give their entries; every
 // kind of damage gives false, never a read past the data.
-#include "logsave/ziplist.h"
+#include "hostlib/ziplist.h"
 
 #include <gtest/gtest.h>
 
@@ -54,21 +54,21 @@ std::string MakeZip(const std::vector<Member>& members, const std::string& comme
 
 class ZipDirectory : public ::testing::Test {
  protected:
-  bool Read(const std::string& bytes, std::vector<logsave::ZipEntry>& entries) {
+  bool Read(const std::string& bytes, std::vector<host::ZipEntry>& entries) {
     drives_.Write('C', "T.ZIP", bytes);
-    return logsave::ReadZipDirectory("C:\\T.ZIP", entries);
+    return host::ReadZipDirectory("C:\\T.ZIP", entries);
   }
   dos::testing::ScratchDrives drives_;
 };
 
 TEST_F(ZipDirectory, WholeArchivesGiveTheirEntries) {
-  std::vector<logsave::ZipEntry> entries;
+  std::vector<host::ZipEntry> entries;
   ASSERT_TRUE(Read(MakeZip({{"GT.LOG", "line one\r\n"}, {"dir/USER.BBS", "u"}}), entries));
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, "GT.LOG");
   EXPECT_EQ(entries[0].size, 10u);
   EXPECT_EQ(entries[1].name, "dir/USER.BBS");
-  EXPECT_EQ(logsave::BareName(entries[1].name), "USER.BBS");
+  EXPECT_EQ(host::BareName(entries[1].name), "USER.BBS");
 
   // A trailing archive comment is passed over.
   ASSERT_TRUE(Read(MakeZip({{"GBAG.LOG", "abc"}}, "made by \xE9 archiver"), entries));
@@ -111,27 +111,27 @@ TEST_F(ZipDirectory, DamageGivesFalse) {
       {"comment length beyond the end", good.substr(0, good.size() - 2) + Le16(40)},
   };
   for (const Case& c : cases) {
-    std::vector<logsave::ZipEntry> entries{{"stale", 1}};
+    std::vector<host::ZipEntry> entries{{"stale", 1}};
     EXPECT_FALSE(Read(c.bytes, entries)) << c.what;
     EXPECT_TRUE(entries.empty()) << c.what;
   }
 }
 
 TEST_F(ZipDirectory, MissingFilesAndDirectoriesAreNoArchives) {
-  std::vector<logsave::ZipEntry> entries;
-  EXPECT_FALSE(logsave::ReadZipDirectory("C:\\NONE.ZIP", entries));
+  std::vector<host::ZipEntry> entries;
+  EXPECT_FALSE(host::ReadZipDirectory("C:\\NONE.ZIP", entries));
   drives_.MakeDir('C', "1L.ZIP");
-  EXPECT_FALSE(logsave::ReadZipDirectory("C:\\1L.ZIP", entries));
-  EXPECT_FALSE(logsave::ReadZipDirectory("Q:\\1L.ZIP", entries));
+  EXPECT_FALSE(host::ReadZipDirectory("C:\\1L.ZIP", entries));
+  EXPECT_FALSE(host::ReadZipDirectory("Q:\\1L.ZIP", entries));
 }
 
 TEST(HoldsFile, NameInAnyCaseAndTheExactSize) {
-  std::vector<logsave::ZipEntry> entries{{"GT.LOG", 100}, {"OTHER.TXT", 5}};
-  EXPECT_TRUE(logsave::HoldsFile(entries, "gt.log", 100));
-  EXPECT_FALSE(logsave::HoldsFile(entries, "gt.log", 99));
-  EXPECT_FALSE(logsave::HoldsFile(entries, "gtnet.log", 100));
-  EXPECT_FALSE(logsave::HoldsFile({{"LOGS/GT.LOG", 100}}, "gt.log", 100));
-  EXPECT_FALSE(logsave::HoldsFile({}, "gt.log", 0));
+  std::vector<host::ZipEntry> entries{{"GT.LOG", 100}, {"OTHER.TXT", 5}};
+  EXPECT_TRUE(host::HoldsFile(entries, "gt.log", 100));
+  EXPECT_FALSE(host::HoldsFile(entries, "gt.log", 99));
+  EXPECT_FALSE(host::HoldsFile(entries, "gtnet.log", 100));
+  EXPECT_FALSE(host::HoldsFile({{"LOGS/GT.LOG", 100}}, "gt.log", 100));
+  EXPECT_FALSE(host::HoldsFile({}, "gt.log", 0));
 }
 
 }  // namespace
