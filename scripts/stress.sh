@@ -2,6 +2,9 @@
 # Repeats the busy-board scenarios (many writers at once, random kills) on
 # a Release build and prints one line per scenario:
 #   NAME: N tried, M lost, K damaged
+# and, from the scenarios that check exit codes, ", W wrong exit codes" after
+# it. STRESS_LOG, when set, names a file each scenario adds one line to for
+# every loss, damage and wrong exit code it finds.
 # Usage: scripts/stress.sh [ROUNDS] [SECONDS]   (per scenario; defaults 300
 # rounds, at most 300 seconds). Not part of the test command.
 #

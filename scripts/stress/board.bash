@@ -1,7 +1,7 @@
 # Helpers of the stress scenarios (sourced, not a scenario itself).
 # A scenario starts with:  source "$(dirname "$0")/board.bash" "$@"
-# which sets BIN, SCRATCH, ROUNDS, LIMIT, the counters tried, lost, damaged
-# and round at 0, and board, the scenario's board directory.
+# which sets BIN, SCRATCH, ROUNDS, LIMIT, the counters tried, lost, damaged,
+# wrong (exit codes) and round at 0, and board, the scenario's board directory.
 
 STRESS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BIN="$1"
@@ -9,7 +9,7 @@ SCRATCH="$2"
 ROUNDS="$3"
 LIMIT="$4"
 STRESS_END=$((SECONDS + LIMIT))
-tried=0 lost=0 damaged=0 round=0
+tried=0 lost=0 damaged=0 wrong=0 round=0
 board="$SCRATCH/board"
 
 # True while another round may start: rounds left and time left.
@@ -78,4 +78,19 @@ random_pause() {
   sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
 }
 
-report() { echo "$1: $2 tried, $3 lost, $4 damaged"; }
+# Says what a check found, as "NAME round N: WHAT", in the file that
+# STRESS_LOG names (nothing when unset), so that a loss can be told exactly.
+note() {
+  [[ -n "${STRESS_LOG:-}" ]] && echo "${NAME:-$(basename "$0" .sh)} round $round: $*" >>"$STRESS_LOG"
+  return 0
+}
+
+# The scenario's line; a fifth number, where the scenario checks exit codes,
+# follows the old three as ", W wrong exit codes".
+report() {
+  if (( $# > 4 )); then
+    echo "$1: $2 tried, $3 lost, $4 damaged, $5 wrong exit codes"
+  else
+    echo "$1: $2 tried, $3 lost, $4 damaged"
+  fi
+}

@@ -138,3 +138,34 @@ summaries() {
     grep -c 'nodes connect with you for mail' || true
 }
 
+# Programs started by launch, by name: their process ids and, once collected,
+# their exit codes; their input and output files lie in RUNS.
+declare -A PID=() RC=()
+RUNS="$SCRATCH/runs"
+mkdir -p "$RUNS"
+
+# Starts a program as at_time does ($3 the time, "" for the real clock), in
+# the background, under the name $1 on board $2, its standard input from file
+# $4 and its output kept in $RUNS/$1.out. PID[$1] is the program's own
+# process id (for a signal).
+launch() {
+  local id="$1" board="$2" when="$3" input="$4"
+  shift 4
+  local fake=()
+  [[ -n "$when" ]] && fake=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="$when" FAKETIME_DONT_RESET=1 NO_FAKE_STAT=1)
+  (cd "$board/GT" && exec env DOS_DRIVE_C="$board" GTPATH='C:\GT' TZ=UTC \
+    PATH="$BIN:/usr/bin:/bin" COMSPEC="$BIN/doscmd" "${fake[@]}" "$@") \
+    <"$input" >"$RUNS/$id.out" 2>&1 &
+  PID[$id]=$!
+  unset 'RC[$id]'
+}
+
+# Waits for every launched program and keeps its exit code in RC.
+collect() {
+  local id
+  for id in "${!PID[@]}"; do
+    wait "${PID[$id]}"
+    RC[$id]=$?
+  done
+  PID=()
+}

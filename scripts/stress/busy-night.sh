@@ -1,0 +1,283 @@
+#!/usr/bin/env bash
+# Every writing program at once on one board, the report day of a busy-ish
+# board: 10 opnote and 3 dskwarn alarms, linkstat R and M, two bagtrim
+# sessions from answer files (each deletes one entry and saves), logsave S
+# (gt.log, gbag.log and the user files due), logsave R (every other round
+# restoring gconsol.ctl from gconsol.bbk, else merging the archived gt.log
+# generations while S rotates them), two uswap after the host rewrote
+# gtuser.bbs, two tintbul of one bulletin, three pkzip adding to one archive.
+# Lost: a message, deletion, restore, log, user file or archive entry
+# reported done that is not there; damaged: anything else not as an
+# unstopped run leaves it (a header without its text, a number out of order,
+# a second summary, an archive not whole, a wrong converted line, a merge
+# unlike the logs, a temporary left); wrong exit codes: an exit code the
+# program's rules do not give for what it did.
+set -uo pipefail
+source "$(dirname "$0")/reportday.bash" "$@"
+source "$(dirname "$0")/uswap-check.bash"
+NAME=busy-night
+wednesday="$SCRATCH/wednesday"
+keep="$SCRATCH/keep"
+board="$SCRATCH/board"
+thursday="2009-12-17 10:00:00"
+writers=10 alarms=3
+mkdir -p "$keep"
+
+# Lines of hex text ended by CR LF, $1 bytes of randomness.
+log_text() { head -c "$1" /dev/urandom | od -An -tx1 | sed 's/$/\r/'; }
+
+# The board as Wednesday night leaves it, with two generations of gt.log
+# archived in November, gt.log and gbag.log due on Sunday the 20th, a user
+# file, a bulletin, an archive and three files to add to it.
+busy_board "$wednesday"
+w="$wednesday"
+printf 'user file of the busy night\r\n' >"$w/GT/user.bbs"
+log_text 9000 >"$w/GT/gt.log"
+cp "$w/GT/gt.log" "$keep/gen2"
+at_time "$w" "@2009-11-10 03:00:00" "$BIN/logsave" S >/dev/null 2>&1
+log_text 8000 >"$w/GT/gt.log"
+cp "$w/GT/gt.log" "$keep/gen1"
+at_time "$w" "@2009-11-20 03:00:00" "$BIN/logsave" S >/dev/null 2>&1
+log_text 10000 >"$w/GT/gt.log"
+log_text 12000 >"$w/GT/gbag.log"
+cp "$w/GT/gt.log" "$w/GT/gbag.log" "$w/GT/user.bbs" "$keep/"
+mkdir -p "$w/BAK/IN"
+printf 'base entry\r\n' >"$w/BAK/IN/BASE.TXT"
+on_board "$w" "$BIN/pkzip" 'C:\BAK\NIGHT.ZIP' 'C:\BAK\IN\BASE.TXT' >/dev/null 2>&1
+adds=(A B C)
+for f in "${adds[@]}"; do head -c 300000 /dev/urandom >"$w/BAK/IN/$f.TXT"; done
+archives="$(find "$w" -maxdepth 1 -iname GT_E_DIR.ALL)"
+archives="${archives#"$w"}"
+
+# Two entries for the bagtrim sessions to delete (A and B) and one (F) that
+# gconsol.bbk lacks, so that a restore shows; each the only entry of its
+# net/node and echo. The files the control file may end as: gconsol.ctl or
+# gconsol.bbk as they were, less the deletions of any saves.
+perl - "$w/MAILOUT/gconsol.ctl" "$w$archives/lnkhold/gconsol.bbk" "$keep" <<'PERL' || exit 1
+use strict;
+my ($ctl, $bbk, $keep) = @ARGV;
+open(my $in, '<:raw', $ctl) or die; local $/; my $d = <$in>; close $in;
+my @recs = map { substr($d, 10 * $_, 10) } 0 .. length($d) / 10 - 1;
+my %n;
+$n{substr($_, 0, 8)}++ for @recs;
+my @unique = grep { $n{substr($recs[$_], 0, 8)} == 1 } 0 .. $#recs;
+die "too few entries\n" if @unique < 60;
+my %pick = (A => $unique[5], B => $unique[30], F => $unique[55]);
+for my $k ('A', 'B') {
+  my ($net, $node, $g, $i) = unpack('s<4', $recs[$pick{$k}]);
+  open(my $o, '>', "$keep/bagtrim$k.in") or die;
+  print $o "10\n$net/$node\n$g/$i\ny\n1\n";
+  close $o;
+}
+my %base = (c => [0 .. $#recs], b => [grep { $_ != $pick{F} } 0 .. $#recs]);
+for my $x ('c', 'b') {
+  for my $s ('', 'A', 'B', 'AB') {
+    my %drop = map { $pick{$_} => 1 } split //, $s;
+    open(my $o, '>:raw', "$keep/ctl-$x$s") or die;
+    print $o join('', map { $recs[$_] } grep { !$drop{$_} } @{$base{$x}});
+    close $o;
+  }
+}
+PERL
+cp "$keep/ctl-b" "$w$archives/lnkhold/gconsol.bbk"
+printf '5\ny\nC\n' >"$keep/restore5.in"
+printf '1\ny\n' >"$keep/restore1.in"
+
+# What unstopped runs leave: the bulletin's colour copy, and the merge of
+# gt.log with its generations (the same before and after the save rotates
+# them).
+rm -rf "$board" && cp -a "$w" "$board"
+on_board "$board" "$BIN/tintbul" bullet2 4 >/dev/null 2>&1
+cp "$board/GT/FILES/bullet2.cbs" "$keep/"
+at_time "$board" "@2009-12-20 05:00:00" "$BIN/logsave" R <"$keep/restore1.in" >/dev/null 2>&1
+cp "$board/GT/gtlog.old" "$keep/"
+
+# Adds to wrong unless program $1 ended with one of the codes $2...
+expect_exit() {
+  local id="$1" code
+  shift
+  for code in "$@"; do [[ "${RC[$id]}" == "$code" ]] && return 0; done
+  wrong=$((wrong + 1))
+  note "$id ended with ${RC[$id]}: $(tail -2 "$RUNS/$id.out" | tr '\n' ' ')"
+  return 1
+}
+
+# The single entry of zip $1 named $2 is file $3.
+zip_holds() { unzip -p "$1" "$2" 2>/dev/null | cmp -s - "$3"; }
+
+while more_rounds "$round"; do
+  rm -rf "$board" && cp -a "$w" "$board"
+  host_writes "$board" "$round"
+  restore=$((round % 2 == 0 ? 5 : 1))
+  : >"$RUNS/words"
+  for ((i = 0; i < writers; i++)); do
+    launch "opnote$i" "$board" "" /dev/null "$BIN/opnote" "note-$round-$i"
+  done
+  launch bagtrimA "$board" "" "$keep/bagtrimA.in" "$BIN/bagtrim"
+  launch bagtrimB "$board" "" "$keep/bagtrimB.in" "$BIN/bagtrim"
+  launch report "$board" "$thursday" /dev/null "$BIN/linkstat" R
+  launch save "$board" "@2009-12-20 03:00:00" /dev/null "$BIN/logsave" S
+  for f in "${adds[@]}"; do
+    launch "pkzip$f" "$board" "" /dev/null "$BIN/pkzip" 'C:\BAK\NIGHT.ZIP' "C:\\BAK\\IN\\$f.TXT"
+  done
+  launch uswap1 "$board" "" /dev/null "$BIN/uswap"
+  launch restore "$board" "@2009-12-20 05:00:00" "$keep/restore$restore.in" "$BIN/logsave" R
+  for ((i = 0; i < alarms; i++)); do
+    launch "dskwarn$i" "$board" "" /dev/null "$BIN/dskwarn" 2147483647
+  done
+  launch tintbul1 "$board" "" /dev/null "$BIN/tintbul" bullet2 4
+  launch changes "$board" "$thursday" /dev/null "$BIN/linkstat" M
+  launch uswap2 "$board" "" /dev/null "$BIN/uswap"
+  launch tintbul2 "$board" "" /dev/null "$BIN/tintbul" bullet2 4
+  collect
+  gt="$board/GT"
+
+  # Messages: each opnote that ended with 0 shown once, the alarms and the
+  # one summary beside them, headers with texts, numbers in order.
+  written=0
+  for ((i = 0; i < writers; i++)); do
+    expect_exit "opnote$i" 0 5 && [[ "${RC[opnote$i]}" == 0 ]] &&
+      echo "note-$round-$i" >>"$RUNS/words" && written=$((written + 1))
+  done
+  for ((i = 0; i < alarms; i++)); do expect_exit "dskwarn$i" 0; done
+  read -r -a result < <(check_area "$board" "$RUNS/words" 2)
+  lost=$((lost + result[0]))
+  damaged=$((damaged + result[1]))
+  (( result[0] + result[1] )) && note "messages: ${result[0]} lost, ${result[1]} damaged"
+  shown=$(on_board "$board" "$BIN/msglist" 'C:\GT\MSGS\' | grep -cE '^Message [0-9-]+$' || true)
+  n=$(summaries "$board")
+  if (( shown != 2 + written + alarms + n )); then
+    damaged=$((damaged + 1))
+    note "$shown messages shown for $written notes, $alarms alarms, $n summaries"
+  fi
+
+  # The report day: one summary, each bag whole and holding its report file.
+  expect_exit changes 0
+  if expect_exit report 0; then
+    if (( n != 1 )); then
+      if (( n == 0 )); then lost=$((lost + 1)); else damaged=$((damaged + 1)); fi
+      note "$n summaries"
+    fi
+    for bag in B0001001.001:AG012045.lll B0001100.100:AG012045.rrr; do
+      IFS=: read -r zip report <<<"$bag"
+      if [[ ! -f "$board/MAILOUT/$zip" || ! -f "$board/MAILOUT/FILEOUT/$report" ]]; then
+        lost=$((lost + 1))
+        note "$zip or $report missing"
+      elif ! unzip -tqq "$board/MAILOUT/$zip" >/dev/null 2>&1 ||
+        [[ "$(unzip -Z1 "$board/MAILOUT/$zip" 2>/dev/null)" != "${report^^}" ]] ||
+        ! zip_holds "$board/MAILOUT/$zip" "${report^^}" "$board/MAILOUT/FILEOUT/$report"; then
+        damaged=$((damaged + 1))
+        note "$zip does not hold $report whole"
+      fi
+    done
+  fi
+
+  # gconsol.ctl: gconsol.ctl or, after a restore, gconsol.bbk as they were,
+  # less the deletion of each save that ended with 0 (after a restore any of
+  # them, which the restore may have undone) and none of those refused.
+  saved=""
+  for s in A B; do
+    expect_exit "bagtrim$s" 0 5 && [[ "${RC[bagtrim$s]}" == 0 ]] && saved+=$s
+  done
+  expect_exit restore 0
+  allowed=("ctl-c$saved")
+  if (( restore == 5 )) && [[ "${RC[restore]}" == 0 ]]; then
+    allowed=()
+    for x in c b; do
+      for s in "" A B AB; do [[ "$s" == "" || "$s" == "$saved" || "$saved" == AB ]] && allowed+=("ctl-$x$s"); done
+    done
+  fi
+  ok=0
+  for f in "${allowed[@]}"; do cmp -s "$board/MAILOUT/gconsol.ctl" "$keep/$f" && ok=1 && break; done
+  if (( !ok )); then
+    is_candidate=0
+    for f in "$keep"/ctl-*; do cmp -s "$board/MAILOUT/gconsol.ctl" "$f" && is_candidate=1; done
+    if (( is_candidate )); then lost=$((lost + 1)); else damaged=$((damaged + 1)); fi
+    note "gconsol.ctl not one of ${allowed[*]} (saved: '$saved', restore $restore ended ${RC[restore]})"
+  fi
+
+  # The merge of gt.log's generations, whether the save rotated them first
+  # or not; nothing it unpacked left in the archive folder.
+  if (( restore == 1 )) && [[ "${RC[restore]}" == 0 ]] && ! cmp -s "$gt/gtlog.old" "$keep/gtlog.old"; then
+    damaged=$((damaged + 1))
+    note "gtlog.old $(stat -c %s "$gt/gtlog.old" 2>/dev/null) bytes, not the merge of $(stat -c %s "$keep/gtlog.old")"
+  fi
+  if [[ -e "$board$archives/gtlogs/GT.LOG" || -e "$board$archives/gtlogs/gt.log" ]]; then
+    damaged=$((damaged + 1))
+    note "an unpacked GT.LOG left in gtlogs"
+  fi
+
+  # The save: each due log archived whole (the older generations moved on)
+  # and emptied, or kept with its line and exit code 1; the user file in
+  # 1.zip unless its line says not made.
+  if expect_exit save 0 1; then
+    dir="$board$archives/gtlogs"
+    if [[ -f "$gt/gt.log" ]]; then
+      cmp -s "$gt/gt.log" "$keep/gt.log" || { damaged=$((damaged + 1)); note "gt.log changed"; }
+      if ! grep -q 'gt.log kept, not emptied' "$RUNS/save.out" || [[ "${RC[save]}" != 1 ]]; then
+        wrong=$((wrong + 1))
+        note "gt.log kept, save ended ${RC[save]} without saying so"
+      fi
+    elif ! zip_holds "$dir/1l.zip" GT.LOG "$keep/gt.log"; then
+      lost=$((lost + 1))
+      note "gt.log emptied, 1l.zip does not hold it"
+    elif ! zip_holds "$dir/2l.zip" GT.LOG "$keep/gen1" || ! zip_holds "$dir/3l.zip" GT.LOG "$keep/gen2"; then
+      lost=$((lost + 1))
+      note "a generation of gt.log lost in the rotation"
+    fi
+    if [[ -f "$gt/gbag.log" ]]; then
+      if ! grep -q 'gbag.log kept, not emptied' "$RUNS/save.out" || [[ "${RC[save]}" != 1 ]]; then
+        wrong=$((wrong + 1))
+        note "gbag.log kept, save ended ${RC[save]} without saying so"
+      fi
+    elif ! zip_holds "$board$archives/gbags/1g.zip" GBAG.LOG "$keep/gbag.log"; then
+      lost=$((lost + 1))
+      note "gbag.log emptied, 1g.zip does not hold it"
+    fi
+    if ! zip_holds "$board$archives/logsave/1.zip" USER.BBS "$keep/user.bbs" &&
+      ! grep -q '1.zip not made' "$RUNS/save.out"; then
+      lost=$((lost + 1))
+      note "1.zip does not hold user.bbs"
+    fi
+    if [[ "${RC[save]}" == 1 ]] && ! grep -qE 'kept, not emptied|not made|not rotated' "$RUNS/save.out"; then
+      wrong=$((wrong + 1))
+      note "save ended 1 without its line"
+    fi
+  fi
+
+  # The user file converted once, the bulletin copied whole.
+  expect_exit uswap1 0 5
+  expect_exit uswap2 0 5
+  check_swap "$board" "$round"
+  for t in tintbul1 tintbul2; do expect_exit "$t" 0; done
+  if ! cmp -s "$gt/FILES/bullet2.cbs" "$keep/bullet2.cbs"; then
+    damaged=$((damaged + 1))
+    note "bullet2.cbs not the colour copy"
+  fi
+
+  # The archive: whole, its old entry and every file added with 0 in it.
+  zip="$board/BAK/NIGHT.ZIP"
+  if ! unzip -tqq "$zip" >/dev/null 2>&1; then
+    damaged=$((damaged + 1))
+    note "NIGHT.ZIP not whole"
+  else
+    zip_holds "$zip" BASE.TXT "$board/BAK/IN/BASE.TXT" || { lost=$((lost + 1)); note "NIGHT.ZIP lost BASE.TXT"; }
+    for f in "${adds[@]}"; do
+      if expect_exit "pkzip$f" 0 && ! zip_holds "$zip" "$f.TXT" "$board/BAK/IN/$f.TXT"; then
+        lost=$((lost + 1))
+        note "NIGHT.ZIP lacks $f.TXT"
+      fi
+    done
+  fi
+
+  # No temporary, unpack folder or restart record left behind.
+  left=$(find "$board" \( -name '.~*' ! -name '.~GTLOCK' \) -o -iname restore.tmp -o -iname linkstdb.day | wc -l)
+  if (( left )); then
+    damaged=$((damaged + left))
+    note "left: $(find "$board" \( -name '.~*' ! -name '.~GTLOCK' \) -o -iname restore.tmp -o -iname linkstdb.day | tr '\n' ' ')"
+  fi
+  tried=$((tried + 1))
+  round=$((round + 1))
+done
+rm -rf "$board" "$wednesday" "$keep" "$RUNS"
+report "$NAME" "$tried" "$lost" "$damaged" "$wrong"
