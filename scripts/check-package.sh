@@ -10,7 +10,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 DEB="$1"
 PROGRAMS=(linkstat bagtrim logsave dskwarn onekey opnote tintbul uswap tgate zqpurge msglist agview gtcheck agmap)
 TOOLS=(pkzip pkunzip pkarc doscmd gt-mailevent)
-DOCS=(README.md copyright changelog.gz examples/board/GT/gt.cnf examples/board/MAILOUT/gconsol.ctl
+DOCS=(README.md docs/reliability.md docs/layer.md copyright changelog.gz examples/board/GT/gt.cnf examples/board/MAILOUT/gconsol.ctl
       examples/board/GT/gtnet.log examples/board/GT/gtuser.bbs examples/schedule/crontab
       examples/schedule/gtsuite-mail.service examples/schedule/gtsuite-mail.timer
       examples/schedule/board.env)
