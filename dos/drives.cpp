@@ -398,6 +398,7 @@ int RenameFile(std::string_view from, std::string_view to) {
   ResolvedPath b = ResolvePath(to);
   if (b.error) return b.error;
   if (b.exists) return kAccessDenied;
+  NoteRename(a.linuxPath, b.linuxPath, /*restoreSource=*/true);
   if (rename(a.linuxPath.c_str(), b.linuxPath.c_str()) != 0) return ErrnoCode();
   return 0;
 }

@@ -143,6 +143,7 @@ bool SyncDirectoryOf(const std::string& linuxPath) {
   if (fd < 0) return false;
   bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a directory
   ::close(fd);
+  if (ok) NoteDirectoryForced(linuxPath);
   return ok;
 }
 
@@ -168,6 +169,7 @@ FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(p
   int fd = mkstemp(pattern.data());
   if (fd < 0) ErrnoError(place);
   temp_ = pattern;
+  NoteFileCreated(temp_);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     int err = errno;
@@ -206,7 +208,7 @@ void FileRewrite::Commit(FileLock& held) {
 
 void FileRewrite::Commit() {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
+  if (int fault = WriteFaultDue(/*cutDeferrable=*/true)) RuntimeError(fault, place_);
   bool ok = std::fflush(file_) == 0;
   if (stamped_) {
     timespec times[2];
@@ -215,6 +217,7 @@ void FileRewrite::Commit() {
     ok = ok && futimens(fileno(file_), times) == 0;
   }
   ok = ok && fsync(fileno(file_)) == 0;
+  if (ok) NoteFileForced(temp_);
   struct stat st {};
   mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
   ok = fchmod(fileno(file_), mode) == 0 && ok;
@@ -224,21 +227,24 @@ void FileRewrite::Commit() {
     ::unlink(temp_.c_str());
     RuntimeError(kWriteFailure, place_);
   }
+  NoteRename(temp_, target_, /*restoreSource=*/false);
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
     int err = errno;
     ::unlink(temp_.c_str());
     errno = err;
     ErrnoError(place_);
   }
+  PowerCutIfDeferred();
   if (!SyncDirectoryOf(target_)) RuntimeError(kWriteFailure, place_);
 }
 
 // ---- AppendFile
 
 AppendFile::AppendFile(std::string_view dosPath, const char* place) : place_(place) {
-  std::string path = NewFile(dosPath, place);
-  CutAtTrailingCtrlZ(path, place);
-  file_ = std::fopen(path.c_str(), "ab");
+  path_ = NewFile(dosPath, place);
+  NoteFileWrite(path_);
+  CutAtTrailingCtrlZ(path_, place);
+  file_ = std::fopen(path_.c_str(), "ab");
   if (file_ == nullptr) ErrnoError(place);
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
@@ -248,6 +254,7 @@ AppendFile::~AppendFile() {
 }
 
 void AppendFile::Write(const void* data, std::size_t size) {
+  NoteFileWrite(path_);
   WriteBytes(file_, data, size, place_);
 }
 
@@ -264,12 +271,15 @@ std::uint64_t AppendFile::Size() {
 }
 
 bool AppendFile::CutBack(std::uint64_t size) noexcept {
-  return file_ != nullptr && ftruncate(fileno(file_), static_cast<off_t>(size)) == 0;
+  if (file_ == nullptr) return false;
+  NoteFileWrite(path_);
+  return ftruncate(fileno(file_), static_cast<off_t>(size)) == 0;
 }
 
 void AppendFile::Sync() {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
   if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) RuntimeError(kWriteFailure, place_);
+  NoteFileForced(path_);
 }
 
 void AppendFile::Close() {
@@ -284,8 +294,8 @@ void AppendFile::Close() {
 // ---- RecordFile
 
 RecordFile::RecordFile(std::string_view dosPath, Mode mode, const char* place) : place_(place) {
-  std::string path = ExistingFile(dosPath, place, mode == Mode::ReadWrite);
-  file_ = std::fopen(path.c_str(), mode == Mode::ReadOnly ? "rb" : "r+b");
+  path_ = ExistingFile(dosPath, place, mode == Mode::ReadWrite);
+  file_ = std::fopen(path_.c_str(), mode == Mode::ReadOnly ? "rb" : "r+b");
   if (file_ == nullptr) ErrnoError(place);
 }
 
@@ -316,6 +326,7 @@ void RecordFile::WriteAt(std::uint64_t offset, const void* data, std::size_t siz
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
   if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
   if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) RuntimeError(kWriteFailure, place_);
+  NoteFileWrite(path_);
   if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
     RuntimeError(kWriteFailure, place_);
 }
@@ -324,12 +335,17 @@ bool RecordFile::CutBack(std::uint64_t size) noexcept {
   if (file_ == nullptr) return false;
   // Bytes a failed write left in the buffer would come back at the close.
   __fpurge(file_);
-  return ftruncate(fileno(file_), static_cast<off_t>(size)) == 0 && fsync(fileno(file_)) == 0;
+  NoteFileWrite(path_);
+  if (ftruncate(fileno(file_), static_cast<off_t>(size)) != 0 || fsync(fileno(file_)) != 0)
+    return false;
+  NoteFileForced(path_);
+  return true;
 }
 
 void RecordFile::Sync() {
   if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
   if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) RuntimeError(kWriteFailure, place_);
+  NoteFileForced(path_);
 }
 
 void RecordFile::Close() {

@@ -85,6 +85,7 @@ class AppendFile {
 
  private:
   const char* place_;
+  std::string path_;
   std::FILE* file_ = nullptr;
 };
 
@@ -113,6 +114,7 @@ class RecordFile {
 
  private:
   const char* place_;
+  std::string path_;
   std::FILE* file_ = nullptr;
 };
 

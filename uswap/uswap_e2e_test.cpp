@@ -312,6 +312,39 @@ TEST_F(UswapStops, RunsAtOnceConvertOnce) {
   EXPECT_EQ(Read("gtuser.bbs"), "a00 c\r\n");
 }
 
+// A power cut at each write takes back what was not forced; the next run
+// gives what an uncut run gives, byte for byte and stamp for stamp.
+TEST_F(UswapStops, APowerCutAtEachWriteIsFinishedByTheNextRun) {
+  const std::string host = "a;b;00,xyz rest\r\n";
+  HostWrites(host, kHostTime);
+  ::unlink(Path("ngtuser.bbs").c_str());
+  const e2e::RunResult unstopped = Swap();
+  ASSERT_EQ(unstopped.exitCode, 0);
+  const std::string wantKept = Read("ngtuser.bbs"), wantUser = Read("gtuser.bbs");
+  int cuts = 0;
+  for (int n = 1; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    ::unlink(Path("ngtuser.bbs").c_str());
+    HostWrites(host, kHostTime);
+    const e2e::RunResult cut = Swap({{"GTSUITE_TEST_POWER_CUT_AT_WRITE", std::to_string(n)}});
+    if (cut.exitCode == 0) break;
+    ++cuts;
+    // The cut put back what had been forced: the host's file as it was.
+    EXPECT_EQ(Read("gtuser.bbs"), host);
+    EXPECT_TRUE(Hidden().empty());
+    const e2e::RunResult again = Swap();
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, unstopped.out);
+    EXPECT_EQ(Read("ngtuser.bbs"), wantKept);
+    EXPECT_EQ(Read("gtuser.bbs"), wantUser);
+    EXPECT_EQ(TimeOf("ngtuser.bbs"), kHostTime);
+    EXPECT_EQ(TimeOf("gtuser.bbs"), kHostTime);
+    EXPECT_TRUE(Hidden().empty());
+  }
+  // Both rewrites were cut.
+  EXPECT_EQ(cuts, 2);
+}
+
 // Real kills at moments spread over a run: the next run always ends with
 // the host's line in ngtuser.bbs, and the temporaries the kills left go
 // once they are stale.
