@@ -10,6 +10,7 @@
 #include "dos/files.h"
 #include "dos/text.h"
 #include "dostools/arcformat.h"
+#include "dostools/archivelock.h"
 #include "dostools/common.h"
 #include "dostools/crc16.h"
 #include "dostools/sources.h"
@@ -104,22 +105,26 @@ void AddEntry(const ArchiveSource& s, dos::FileRewrite& out) {
 int Pkarc(const std::vector<std::string>& args) {
   const ArchiveRun run = ParseArchiveRun("pkarc", args);
   const std::string& archive = run.archive;
-  dos::RemoveStaleTemporaries(archive);
   const std::vector<ArchiveSource>& sources = run.sources;
   // The header holds 12 characters; a cut name could stand for another file,
   // so a name beyond 8.3 is refused rather than shortened.
   for (const ArchiveSource& s : sources)
     if (!Fits83(s.entryName)) Fail("Name is not a DOS 8.3 name - " + s.file.dosPath);
 
+  ArchiveLock lock(archive);
+  dos::RemoveStaleTemporaries(archive);
   {
     dos::FileRewrite out(archive, archive.c_str());
-    if (run.where.exists) CopyOldEntries(archive, sources, out);
+    CopyOldEntries(archive, sources, out);
     for (const ArchiveSource& s : sources) AddEntry(s, out);
     const auto end = arc::EncodeEnd();
     out.Write(end.data(), end.size());
-    out.Commit();
+    out.SetStamp(StampNow());
+    // The new archive is locked before it takes the name, so a run waiting
+    // for the old one goes on with this one's entries.
+    out.Commit(lock.lock());
   }
-  SetStamp(archive, StampNow());
+  lock.Replaced();
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "dos/error.h"
 #include "dos/files.h"
 #include "dos/text.h"
+#include "dostools/archivelock.h"
 #include "dostools/common.h"
 #include "dostools/deflated.h"
 #include "dostools/sources.h"
@@ -186,7 +187,8 @@ void AddSource(zip_t* za, const ArchiveSource& s, Deflater& deflater) {
 int Pkzip(const std::vector<std::string>& args) {
   const ArchiveRun run = ParseArchiveRun("pkzip", args);
   const std::string& archive = run.archive;
-  const dos::ResolvedPath& where = run.where;
+  ArchiveLock lock(archive);
+  const dos::ResolvedPath& where = lock.where();
   // A killed pkzip leaves its work file and libzip's half-made archive.
   dos::RemoveStaleTemporaries(archive);
 
@@ -205,6 +207,7 @@ int Pkzip(const std::vector<std::string>& args) {
   if (zip_close(za) != 0) Fail(std::string(zip_strerror(za)) + " - " + archive);
   open.Closed();
   work.ReplaceArchive(where.linuxPath);
+  lock.Replaced();
   SetStamp(archive, StampNow());
   return 0;
 }

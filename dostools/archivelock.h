@@ -1,0 +1,38 @@
+// The lock an archiver holds on the archive it extends, from reading the old
+// archive to renaming the new one over it: two runs adding to one archive at
+// once (a bag of the report day, a backup of logsave) each keep their entries.
+#pragma once
+
+#include <string>
+
+#include "dos/drives.h"
+#include "dos/lock.h"
+
+namespace dostools {
+
+class ArchiveLock {
+ public:
+  // Waits while another run holds the archive. A missing archive is made
+  // empty to carry the lock (an empty file counts as an empty archive).
+  explicit ArchiveLock(const std::string& archive);
+  // A run that made the empty file and did not replace it takes it away
+  // again, so a failure leaves no archive where there was none.
+  ~ArchiveLock();
+  ArchiveLock(const ArchiveLock&) = delete;
+  ArchiveLock& operator=(const ArchiveLock&) = delete;
+
+  // What the name holds now: a run that waited must read the archive the
+  // other run left, not the one it saw before.
+  const dos::ResolvedPath& where() const { return where_; }
+  dos::FileLock& lock() { return lock_; }
+  // The name holds the new archive.
+  void Replaced() { made_ = false; }
+
+ private:
+  std::string archive_;
+  bool made_;
+  dos::FileLock lock_;
+  dos::ResolvedPath where_;
+};
+
+}  // namespace dostools

@@ -1,0 +1,177 @@
+// Archivers that run at once on one archive: linkstat and logsave both start
+// pkzip, several nodes may pack the same bag, and a reader may look at the
+// archive while it is being extended.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <csignal>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "harness.h"
+
+namespace dostools {
+namespace {
+
+using namespace e2e_support;
+
+// The entry names of a zip archive, read with libzip.
+std::set<std::string> ZipNames(const std::string& linuxPath) {
+  int code = 0;
+  zip_t* za = zip_open(linuxPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (za == nullptr) return {"(not a whole zip archive)"};
+  std::set<std::string> names;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i)
+    names.insert(zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
+  zip_discard(za);
+  return names;
+}
+
+// The entry names of an ARC archive, walked header by header up to its end
+// marker: mark, method, name[13], packed size, date, time, CRC, size.
+std::set<std::string> ArcNames(const std::string& linuxPath) {
+  const std::string bytes = ReadAll(linuxPath);
+  constexpr std::size_t kNameOff = 2, kPackedOff = 15, kHeaderSize = 29;
+  std::set<std::string> names;
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos + 2 > bytes.size() || bytes[pos] != '\x1A') return {"(no end marker)"};
+    if (bytes[pos + 1] == 0) return names;
+    if (pos + kHeaderSize > bytes.size()) return {"(cut header)"};
+    names.insert(std::string(bytes.c_str() + pos + kNameOff));
+    std::uint32_t packed = 0;
+    for (int i = 3; i >= 0; --i)
+      packed = packed << 8 | static_cast<unsigned char>(bytes[pos + kPackedOff + i]);
+    pos += kHeaderSize + packed;
+  }
+}
+
+struct Archiver {
+  const char* tool;
+  const char* archive;
+  std::set<std::string> (*names)(const std::string&);
+};
+
+// Each run adds its own file while the others add theirs; the one that waits
+// for the lock must extend the archive the other left, so nothing is lost,
+// whether the archive was there before (later rounds) or not (the first).
+TEST(Archivers, RunsAtOnceOnOneArchiveKeepEveryEntry) {
+  constexpr int kRuns = 8, kRounds = 4;
+  for (const Archiver& a : {Archiver{"pkzip", "MAILOUT\\B0001045.MO1", ZipNames},
+                            Archiver{"pkarc", "MAILOUT\\B0001045.MO1", ArcNames}}) {
+    e2e::BoardTree tree;
+    tree.MakeDir('C', "MAILOUT");
+    std::set<std::string> expected;
+    for (int round = 0; round < kRounds; ++round) {
+      std::vector<std::pair<std::string, e2e::RunOptions>> runs;
+      for (int i = 0; i < kRuns; ++i) {
+        const std::string name = "R" + std::to_string(round) + "F" + std::to_string(i) + ".TXT";
+        // Enough bytes that the runs overlap while they write.
+        WriteNoise(tree.PathOf('C', name), 256u << 10);
+        expected.insert(name);
+        e2e::RunOptions o;
+        o.args = {a.archive, name};
+        runs.emplace_back(a.tool, o);
+      }
+      const std::vector<e2e::RunResult> results = e2e::RunTogether(tree, runs);
+      for (const e2e::RunResult& r : results) EXPECT_EQ(r.exitCode, 0) << a.tool << ": " << r.err;
+      EXPECT_EQ(a.names(tree.PathOf('C', "MAILOUT/B0001045.MO1")), expected)
+          << a.tool << ", round " << round;
+      EXPECT_EQ(ListDir(tree.PathOf('C', "MAILOUT")), std::vector<std::string>{"B0001045.MO1"})
+          << a.tool << ", round " << round;
+    }
+  }
+}
+
+// The new archive takes the name by a rename, so a pkunzip at any moment
+// reads the old archive or the new one, whole.
+TEST(Archivers, PkunzipDuringAPkzipReadsAWholeArchive) {
+  e2e::BoardTree tree;
+  tree.MakeDir('C', "OUT");
+  tree.WriteFile('C', "A.TXT", "first entry");
+  e2e::RunOptions first;
+  first.args = {"BAG.ZIP", "A.TXT"};
+  ASSERT_EQ(e2e::Run(tree, "pkzip", first).exitCode, 0);
+  WriteNoise(tree.PathOf('C', "BIG.DAT"), 32u << 20);
+
+  const pid_t pid = StartProgram(e2e::BinDir() + "/pkzip", {"BAG.ZIP", "BIG.DAT"},
+                                 tree.Environment(), tree.Drive('C'));
+  e2e::RunOptions unzip;
+  unzip.args = {"BAG.ZIP", "OUT"};
+  int reads = 0, status = 0;
+  // Bounded: the pkzip ends by itself, and a read a while after it still
+  // sees the new archive.
+  while (reads < 2000) {
+    const bool done = ::waitpid(pid, &status, WNOHANG) == pid;
+    const e2e::RunResult r = e2e::Run(tree, "pkunzip", unzip);
+    ++reads;
+    ASSERT_EQ(r.exitCode, 0) << "read " << reads << ": " << r.err;
+    ASSERT_EQ(tree.ReadFile('C', "OUT/A.TXT"), "first entry");
+    if (done) break;
+  }
+  if (reads == 2000) ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(SameContents(tree.PathOf('C', "OUT/BIG.DAT"), tree.PathOf('C', "BIG.DAT")));
+}
+
+// A disk that fills under the archiver: files of this process and of the
+// programs it starts cannot grow past limit bytes, and a write beyond fails
+// (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit lower = old_;
+    lower.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit old_ {};
+  sighandler_t oldSignal_ = SIG_DFL;
+};
+
+// A run that made the archive to hold its lock and then failed takes it away
+// again: no empty archive is left where there was none, and no work file.
+TEST(Archivers, AFailedRunLeavesNoArchiveWhereThereWasNone) {
+  struct Case {
+    const char* tool;
+    const char* archive;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"pkzip", "BAG.ZIP", "pkzip: Write error: File too large - BAG.ZIP\n"},
+        Case{"pkarc", "BAG.ARC", "pkarc: Insufficient disk space or write fault - BAG.ARC\n"}}) {
+    e2e::BoardTree tree;
+    WriteNoise(tree.PathOf('C', "BIG.DAT"), 1u << 20);
+    e2e::RunOptions o;
+    o.args = {c.archive, "BIG.DAT"};
+    e2e::RunResult r;
+    {
+      FileSizeLimit full(256u << 10);
+      r = e2e::Run(tree, c.tool, o);
+    }
+    EXPECT_EQ(r.exitCode, 1) << c.tool;
+    EXPECT_EQ(r.err, c.error) << c.tool;
+    EXPECT_EQ(ListDir(tree.Drive('C')), std::vector<std::string>{"BIG.DAT"}) << c.tool;
+  }
+}
+
+}  // namespace
+}  // namespace dostools
