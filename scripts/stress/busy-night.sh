@@ -23,31 +23,17 @@ thursday="2009-12-17 10:00:00"
 writers=10 alarms=3
 mkdir -p "$keep"
 
-# Lines of hex text ended by CR LF, $1 bytes of randomness.
-log_text() { head -c "$1" /dev/urandom | od -An -tx1 | sed 's/$/\r/'; }
-
-# The board as Wednesday night leaves it, with two generations of gt.log
-# archived in November, gt.log and gbag.log due on Sunday the 20th, a user
-# file, a bulletin, an archive and three files to add to it.
+# The board as Wednesday night leaves it, with the logs of log_generations,
+# a bulletin, an archive and three files to add to it.
 busy_board "$wednesday"
 w="$wednesday"
-printf 'user file of the busy night\r\n' >"$w/GT/user.bbs"
-log_text 9000 >"$w/GT/gt.log"
-cp "$w/GT/gt.log" "$keep/gen2"
-at_time "$w" "@2009-11-10 03:00:00" "$BIN/logsave" S >/dev/null 2>&1
-log_text 8000 >"$w/GT/gt.log"
-cp "$w/GT/gt.log" "$keep/gen1"
-at_time "$w" "@2009-11-20 03:00:00" "$BIN/logsave" S >/dev/null 2>&1
-log_text 10000 >"$w/GT/gt.log"
-log_text 12000 >"$w/GT/gbag.log"
-cp "$w/GT/gt.log" "$w/GT/gbag.log" "$w/GT/user.bbs" "$keep/"
+log_generations "$w" "$keep"
 mkdir -p "$w/BAK/IN"
 printf 'base entry\r\n' >"$w/BAK/IN/BASE.TXT"
 on_board "$w" "$BIN/pkzip" 'C:\BAK\NIGHT.ZIP' 'C:\BAK\IN\BASE.TXT' >/dev/null 2>&1
 adds=(A B C)
 for f in "${adds[@]}"; do head -c 300000 /dev/urandom >"$w/BAK/IN/$f.TXT"; done
-archives="$(find "$w" -maxdepth 1 -iname GT_E_DIR.ALL)"
-archives="${archives#"$w"}"
+archives="$(archive_root "$w")"
 
 # Two entries for the bagtrim sessions to delete (A and B) and one (F) that
 # gconsol.bbk lacks, so that a restore shows; each the only entry of its
@@ -81,29 +67,11 @@ for my $x ('c', 'b') {
 PERL
 cp "$keep/ctl-b" "$w$archives/lnkhold/gconsol.bbk"
 printf '5\ny\nC\n' >"$keep/restore5.in"
-printf '1\ny\n' >"$keep/restore1.in"
 
-# What unstopped runs leave: the bulletin's colour copy, and the merge of
-# gt.log with its generations (the same before and after the save rotates
-# them).
+# What an unstopped run leaves: the bulletin's colour copy.
 rm -rf "$board" && cp -a "$w" "$board"
 on_board "$board" "$BIN/tintbul" bullet2 4 >/dev/null 2>&1
 cp "$board/GT/FILES/bullet2.cbs" "$keep/"
-at_time "$board" "@2009-12-20 05:00:00" "$BIN/logsave" R <"$keep/restore1.in" >/dev/null 2>&1
-cp "$board/GT/gtlog.old" "$keep/"
-
-# Adds to wrong unless program $1 ended with one of the codes $2...
-expect_exit() {
-  local id="$1" code
-  shift
-  for code in "$@"; do [[ "${RC[$id]}" == "$code" ]] && return 0; done
-  wrong=$((wrong + 1))
-  note "$id ended with ${RC[$id]}: $(tail -2 "$RUNS/$id.out" | tr '\n' ' ')"
-  return 1
-}
-
-# The single entry of zip $1 named $2 is file $3.
-zip_holds() { unzip -p "$1" "$2" 2>/dev/null | cmp -s - "$3"; }
 
 while more_rounds "$round"; do
   rm -rf "$board" && cp -a "$w" "$board"
@@ -196,54 +164,8 @@ while more_rounds "$round"; do
     note "gconsol.ctl not one of ${allowed[*]} (saved: '$saved', restore $restore ended ${RC[restore]})"
   fi
 
-  # The merge of gt.log's generations, whether the save rotated them first
-  # or not; nothing it unpacked left in the archive folder.
-  if (( restore == 1 )) && [[ "${RC[restore]}" == 0 ]] && ! cmp -s "$gt/gtlog.old" "$keep/gtlog.old"; then
-    damaged=$((damaged + 1))
-    note "gtlog.old $(stat -c %s "$gt/gtlog.old" 2>/dev/null) bytes, not the merge of $(stat -c %s "$keep/gtlog.old")"
-  fi
-  if [[ -e "$board$archives/gtlogs/GT.LOG" || -e "$board$archives/gtlogs/gt.log" ]]; then
-    damaged=$((damaged + 1))
-    note "an unpacked GT.LOG left in gtlogs"
-  fi
-
-  # The save: each due log archived whole (the older generations moved on)
-  # and emptied, or kept with its line and exit code 1; the user file in
-  # 1.zip unless its line says not made.
-  if expect_exit save 0 1; then
-    dir="$board$archives/gtlogs"
-    if [[ -f "$gt/gt.log" ]]; then
-      cmp -s "$gt/gt.log" "$keep/gt.log" || { damaged=$((damaged + 1)); note "gt.log changed"; }
-      if ! grep -q 'gt.log kept, not emptied' "$RUNS/save.out" || [[ "${RC[save]}" != 1 ]]; then
-        wrong=$((wrong + 1))
-        note "gt.log kept, save ended ${RC[save]} without saying so"
-      fi
-    elif ! zip_holds "$dir/1l.zip" GT.LOG "$keep/gt.log"; then
-      lost=$((lost + 1))
-      note "gt.log emptied, 1l.zip does not hold it"
-    elif ! zip_holds "$dir/2l.zip" GT.LOG "$keep/gen1" || ! zip_holds "$dir/3l.zip" GT.LOG "$keep/gen2"; then
-      lost=$((lost + 1))
-      note "a generation of gt.log lost in the rotation"
-    fi
-    if [[ -f "$gt/gbag.log" ]]; then
-      if ! grep -q 'gbag.log kept, not emptied' "$RUNS/save.out" || [[ "${RC[save]}" != 1 ]]; then
-        wrong=$((wrong + 1))
-        note "gbag.log kept, save ended ${RC[save]} without saying so"
-      fi
-    elif ! zip_holds "$board$archives/gbags/1g.zip" GBAG.LOG "$keep/gbag.log"; then
-      lost=$((lost + 1))
-      note "gbag.log emptied, 1g.zip does not hold it"
-    fi
-    if ! zip_holds "$board$archives/logsave/1.zip" USER.BBS "$keep/user.bbs" &&
-      ! grep -q '1.zip not made' "$RUNS/save.out"; then
-      lost=$((lost + 1))
-      note "1.zip does not hold user.bbs"
-    fi
-    if [[ "${RC[save]}" == 1 ]] && ! grep -qE 'kept, not emptied|not made|not rotated' "$RUNS/save.out"; then
-      wrong=$((wrong + 1))
-      note "save ended 1 without its line"
-    fi
-  fi
+  if (( restore == 1 )); then check_merge restore "$board" "$keep"; fi
+  check_save save "$board" "$keep"
 
   # The user file converted once, the bulletin copied whole.
   expect_exit uswap1 0 5

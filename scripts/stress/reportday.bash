@@ -169,3 +169,114 @@ collect() {
   done
   PID=()
 }
+
+# Adds to wrong unless the launched program $1 ended with one of the codes
+# $2...; true when it did.
+expect_exit() {
+  local id="$1" code
+  shift
+  for code in "$@"; do [[ "${RC[$id]}" == "$code" ]] && return 0; done
+  wrong=$((wrong + 1))
+  note "$id ended with ${RC[$id]}: $(grep -v '^ *$' "$RUNS/$id.out" | tail -2 | tr '\n' ' ')"
+  return 1
+}
+
+# The single entry named $2 of zip $1 is file $3.
+zip_holds() { unzip -p "$1" "$2" 2>/dev/null | cmp -s - "$3"; }
+
+# The archive root of board $1 as a path below it (logsave names it
+# GT_E_DIRS.ALL; the layer cuts that to 8.3 as DOS does and finds the sample
+# board's gt_e_dir.all whatever its case).
+archive_root() {
+  local root
+  root="$(find "$1" -maxdepth 1 -iname GT_E_DIR.ALL)"
+  echo "${root#"$1"}"
+}
+
+# Lines of hex text ended by CR LF, from $1 bytes of randomness.
+log_text() { head -c "$1" /dev/urandom | od -An -tx1 | sed 's/$/\r/'; }
+
+# Gives board $1 a user file and two generations of gt.log, archived by
+# logsave S on 10 and 20 November, a live gt.log and gbag.log, both due on
+# Sunday 20 December, and keeps in directory $2 their copies (gen2, gen1,
+# gt.log, gbag.log, user.bbs), the answers of a restore that merges gt.log
+# (restore1.in) and what that merge gives (gtlog.old: the same before and
+# after a save rotates the generations).
+log_generations() {
+  local b="$1" keep="$2"
+  printf 'user file of the busy night\r\n' >"$b/GT/user.bbs"
+  log_text 9000 >"$b/GT/gt.log"
+  cp "$b/GT/gt.log" "$keep/gen2"
+  at_time "$b" "@2009-11-10 03:00:00" "$BIN/logsave" S >/dev/null 2>&1
+  log_text 8000 >"$b/GT/gt.log"
+  cp "$b/GT/gt.log" "$keep/gen1"
+  at_time "$b" "@2009-11-20 03:00:00" "$BIN/logsave" S >/dev/null 2>&1
+  log_text 10000 >"$b/GT/gt.log"
+  log_text 12000 >"$b/GT/gbag.log"
+  cp "$b/GT/gt.log" "$b/GT/gbag.log" "$b/GT/user.bbs" "$keep/"
+  printf '1\ny\n' >"$keep/restore1.in"
+  local scratch="$keep/merge-board"
+  rm -rf "$scratch" && cp -a "$b" "$scratch"
+  at_time "$scratch" "@2009-12-20 05:00:00" "$BIN/logsave" R <"$keep/restore1.in" >/dev/null 2>&1
+  cp "$scratch/GT/gtlog.old" "$keep/"
+  rm -rf "$scratch"
+}
+
+# Checks the merge of gt.log the launched logsave R $1 made on board $2 of
+# log_generations (kept in $3): the whole merge when it ended with 0, and
+# nothing it unpacked left in the archive folder.
+check_merge() {
+  local id="$1" b="$2" keep="$3" dir
+  dir="$b$(archive_root "$b")/gtlogs"
+  if expect_exit "$id" 0 && ! cmp -s "$b/GT/gtlog.old" "$keep/gtlog.old"; then
+    damaged=$((damaged + 1))
+    note "gtlog.old $(stat -c %s "$b/GT/gtlog.old" 2>/dev/null) bytes, not the merge of $(stat -c %s "$keep/gtlog.old")"
+  fi
+  if [[ -n "$(find "$dir" -maxdepth 1 -iname gt.log)" ]]; then
+    damaged=$((damaged + 1))
+    note "an unpacked gt.log left in gtlogs"
+  fi
+}
+
+# Checks what the launched logsave S $1 (on Sunday 20 December) did on board
+# $2 of log_generations (kept in $3): each due log archived whole, the older
+# generations moved on, and emptied, or kept unchanged with its line and exit
+# code 1; the user file in 1.zip unless a line says it was not made.
+check_save() {
+  local id="$1" b="$2" keep="$3" root
+  root="$b$(archive_root "$b")"
+  expect_exit "$id" 0 1 || return
+  local out="$RUNS/$id.out" code="${RC[$id]}"
+  if [[ -f "$b/GT/gt.log" ]]; then
+    cmp -s "$b/GT/gt.log" "$keep/gt.log" || { damaged=$((damaged + 1)); note "gt.log changed"; }
+    if ! grep -q 'gt.log kept, not emptied' "$out" || [[ "$code" != 1 ]]; then
+      wrong=$((wrong + 1))
+      note "gt.log kept, $id ended $code without saying so"
+    fi
+  elif ! zip_holds "$root/gtlogs/1l.zip" GT.LOG "$keep/gt.log"; then
+    lost=$((lost + 1))
+    note "gt.log emptied, 1l.zip does not hold it"
+  elif ! zip_holds "$root/gtlogs/2l.zip" GT.LOG "$keep/gen1" ||
+    ! zip_holds "$root/gtlogs/3l.zip" GT.LOG "$keep/gen2"; then
+    lost=$((lost + 1))
+    note "a generation of gt.log lost in the rotation"
+  fi
+  if [[ -f "$b/GT/gbag.log" ]]; then
+    cmp -s "$b/GT/gbag.log" "$keep/gbag.log" || { damaged=$((damaged + 1)); note "gbag.log changed"; }
+    if ! grep -q 'gbag.log kept, not emptied' "$out" || [[ "$code" != 1 ]]; then
+      wrong=$((wrong + 1))
+      note "gbag.log kept, $id ended $code without saying so"
+    fi
+  elif ! zip_holds "$root/gbags/1g.zip" GBAG.LOG "$keep/gbag.log"; then
+    lost=$((lost + 1))
+    note "gbag.log emptied, 1g.zip does not hold it"
+  fi
+  if ! zip_holds "$root/logsave/1.zip" USER.BBS "$keep/user.bbs" && ! grep -q '1.zip not made' "$out"; then
+    lost=$((lost + 1))
+    note "1.zip does not hold user.bbs"
+  fi
+  if [[ "$code" == 1 ]] && ! grep -qE 'kept, not emptied|not made|not rotated' "$out"; then
+    wrong=$((wrong + 1))
+    note "$id ended 1 without its line"
+  fi
+}
