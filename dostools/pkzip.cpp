@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,19 @@ void AddSource(zip_t* za, const ArchiveSource& s, Deflater& deflater) {
     Fail(std::string(zip_strerror(za)) + " - " + s.entryName);
 }
 
+// The file the archive's name stands for: a symbolic link (one the layer let
+// through, inside the drive) keeps its place, and the new archive replaces
+// the file it names.
+std::string LinkedFile(const std::string& linuxPath) {
+  struct stat st {};
+  if (::lstat(linuxPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return linuxPath;
+  char* real = ::realpath(linuxPath.c_str(), nullptr);
+  if (real == nullptr) return linuxPath;
+  std::string named = real;
+  std::free(real);
+  return named;
+}
+
 int Pkzip(const std::vector<std::string>& args) {
   const ArchiveRun run = ParseArchiveRun("pkzip", args);
   const std::string& archive = run.archive;
@@ -196,7 +210,8 @@ int Pkzip(const std::vector<std::string>& args) {
   struct stat st {};
   const bool hasEntries =
       where.exists && ::stat(where.linuxPath.c_str(), &st) == 0 && st.st_size > 0;
-  WorkFile work(where.linuxPath, archive, hasEntries);
+  const std::string target = LinkedFile(where.linuxPath);
+  WorkFile work(target, archive, hasEntries);
   int code = 0;
   zip_t* za =
       zip_open(work.path().c_str(), hasEntries ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -206,7 +221,7 @@ int Pkzip(const std::vector<std::string>& args) {
   for (const ArchiveSource& s : run.sources) AddSource(za, s, deflater);
   if (zip_close(za) != 0) Fail(std::string(zip_strerror(za)) + " - " + archive);
   open.Closed();
-  work.ReplaceArchive(where.linuxPath);
+  work.ReplaceArchive(target);
   lock.Replaced();
   SetStamp(archive, StampNow());
   return 0;
