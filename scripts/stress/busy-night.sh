@@ -33,39 +33,8 @@ printf 'base entry\r\n' >"$w/BAK/IN/BASE.TXT"
 on_board "$w" "$BIN/pkzip" 'C:\BAK\NIGHT.ZIP' 'C:\BAK\IN\BASE.TXT' >/dev/null 2>&1
 adds=(A B C)
 for f in "${adds[@]}"; do head -c 300000 /dev/urandom >"$w/BAK/IN/$f.TXT"; done
-archives="$(archive_root "$w")"
 
-# Two entries for the bagtrim sessions to delete (A and B) and one (F) that
-# gconsol.bbk lacks, so that a restore shows; each the only entry of its
-# net/node and echo. The files the control file may end as: gconsol.ctl or
-# gconsol.bbk as they were, less the deletions of any saves.
-perl - "$w/MAILOUT/gconsol.ctl" "$w$archives/lnkhold/gconsol.bbk" "$keep" <<'PERL' || exit 1
-use strict;
-my ($ctl, $bbk, $keep) = @ARGV;
-open(my $in, '<:raw', $ctl) or die; local $/; my $d = <$in>; close $in;
-my @recs = map { substr($d, 10 * $_, 10) } 0 .. length($d) / 10 - 1;
-my %n;
-$n{substr($_, 0, 8)}++ for @recs;
-my @unique = grep { $n{substr($recs[$_], 0, 8)} == 1 } 0 .. $#recs;
-die "too few entries\n" if @unique < 60;
-my %pick = (A => $unique[5], B => $unique[30], F => $unique[55]);
-for my $k ('A', 'B') {
-  my ($net, $node, $g, $i) = unpack('s<4', $recs[$pick{$k}]);
-  open(my $o, '>', "$keep/bagtrim$k.in") or die;
-  print $o "10\n$net/$node\n$g/$i\ny\n1\n";
-  close $o;
-}
-my %base = (c => [0 .. $#recs], b => [grep { $_ != $pick{F} } 0 .. $#recs]);
-for my $x ('c', 'b') {
-  for my $s ('', 'A', 'B', 'AB') {
-    my %drop = map { $pick{$_} => 1 } split //, $s;
-    open(my $o, '>:raw', "$keep/ctl-$x$s") or die;
-    print $o join('', map { $recs[$_] } grep { !$drop{$_} } @{$base{$x}});
-    close $o;
-  }
-}
-PERL
-cp "$keep/ctl-b" "$w$archives/lnkhold/gconsol.bbk"
+consolidation_cases "$w" "$keep" || exit 1
 printf '5\ny\nC\n' >"$keep/restore5.in"
 
 # What an unstopped run leaves: the bulletin's colour copy.
@@ -144,9 +113,7 @@ while more_rounds "$round"; do
   # less the deletion of each save that ended with 0 (after a restore any of
   # them, which the restore may have undone) and none of those refused.
   saved=""
-  for s in A B; do
-    expect_exit "bagtrim$s" 0 5 && [[ "${RC[bagtrim$s]}" == 0 ]] && saved+=$s
-  done
+  for s in A B; do check_bagtrim "bagtrim$s" "$s" "$board" "$keep"; done
   expect_exit restore 0
   allowed=("ctl-c$saved")
   if (( restore == 5 )) && [[ "${RC[restore]}" == 0 ]]; then
@@ -192,12 +159,7 @@ while more_rounds "$round"; do
     done
   fi
 
-  # No temporary, unpack folder or restart record left behind.
-  left=$(find "$board" \( -name '.~*' ! -name '.~GTLOCK' \) -o -iname restore.tmp -o -iname linkstdb.day | wc -l)
-  if (( left )); then
-    damaged=$((damaged + left))
-    note "left: $(find "$board" \( -name '.~*' ! -name '.~GTLOCK' \) -o -iname restore.tmp -o -iname linkstdb.day | tr '\n' ' ')"
-  fi
+  check_leftovers "$board"
   tried=$((tried + 1))
   round=$((round + 1))
 done

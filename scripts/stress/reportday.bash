@@ -1,5 +1,5 @@
-# Helpers of the linkstat and logsave stress scenarios (sourced, not a
-# scenario itself), over the common ones of board.bash. A scenario starts with
+# Helpers of the linkstat, logsave and bagtrim stress scenarios (sourced, not
+# a scenario itself), over the common ones of board.bash. A scenario starts with
 #   source "$(dirname "$0")/reportday.bash" "$@"
 # which sets BIN, SCRATCH, ROUNDS, LIMIT, the counters tried, lost, damaged
 # and round at 0.
@@ -147,13 +147,15 @@ mkdir -p "$RUNS"
 # Starts a program as at_time does ($3 the time, "" for the real clock), in
 # the background, under the name $1 on board $2, its standard input from file
 # $4 and its output kept in $RUNS/$1.out. PID[$1] is the program's own
-# process id (for a signal).
+# process id (for a signal); with LAUNCH_GROUP=1 it leads a process group of
+# its own, which a signal to -PID takes along with its children.
 launch() {
   local id="$1" board="$2" when="$3" input="$4"
   shift 4
-  local fake=()
+  local fake=() group=()
   [[ -n "$when" ]] && fake=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="$when" FAKETIME_DONT_RESET=1 NO_FAKE_STAT=1)
-  (cd "$board/GT" && exec env DOS_DRIVE_C="$board" GTPATH='C:\GT' TZ=UTC \
+  [[ "${LAUNCH_GROUP:-}" == 1 ]] && group=(setsid)
+  (cd "$board/GT" && exec "${group[@]}" env DOS_DRIVE_C="$board" GTPATH='C:\GT' TZ=UTC \
     PATH="$BIN:/usr/bin:/bin" COMSPEC="$BIN/doscmd" "${fake[@]}" "$@") \
     <"$input" >"$RUNS/$id.out" 2>&1 &
   PID[$id]=$!
@@ -279,4 +281,79 @@ check_save() {
     wrong=$((wrong + 1))
     note "$id ended 1 without its line"
   fi
+}
+
+# Bagtrim sessions for board $1 and the files its gconsol.ctl may end as,
+# kept in directory $2: two entries to delete (A and B; bagtrimA.in and
+# bagtrimB.in answer a session that deletes one and saves) and one (F) that
+# gconsol.bbk is made to lack, so that a restore shows; each the only entry
+# of its net/node and echo. ctl-cS and ctl-bS are gconsol.ctl and gconsol.bbk
+# as they were, less the entries of S (A, B, AB or none).
+consolidation_cases() {
+  local b="$1" keep="$2"
+  perl - "$b/MAILOUT/gconsol.ctl" "$keep" <<'PERL' || return 1
+use strict;
+my ($ctl, $keep) = @ARGV;
+open(my $in, '<:raw', $ctl) or die; local $/; my $d = <$in>; close $in;
+my @recs = map { substr($d, 10 * $_, 10) } 0 .. length($d) / 10 - 1;
+my %n;
+$n{substr($_, 0, 8)}++ for @recs;
+my @unique = grep { $n{substr($recs[$_], 0, 8)} == 1 } 0 .. $#recs;
+die "too few entries\n" if @unique < 60;
+my %pick = (A => $unique[5], B => $unique[30], F => $unique[55]);
+for my $k ('A', 'B') {
+  my ($net, $node, $g, $i) = unpack('s<4', $recs[$pick{$k}]);
+  open(my $o, '>', "$keep/bagtrim$k.in") or die;
+  print $o "10\n$net/$node\n$g/$i\ny\n1\n";
+  close $o;
+}
+my %base = (c => [0 .. $#recs], b => [grep { $_ != $pick{F} } 0 .. $#recs]);
+for my $x ('c', 'b') {
+  for my $s ('', 'A', 'B', 'AB') {
+    my %drop = map { $pick{$_} => 1 } split //, $s;
+    open(my $o, '>:raw', "$keep/ctl-$x$s") or die;
+    print $o join('', map { $recs[$_] } grep { !$drop{$_} } @{$base{$x}});
+    close $o;
+  }
+}
+PERL
+  cp "$keep/ctl-b" "$b$(archive_root "$b")/lnkhold/gconsol.bbk"
+}
+
+# Checks how the launched bagtrim session $1, deleting entry $2 (A or B) of
+# consolidation_cases (kept in $4) on board $3, ended: with 0 (its save
+# done; $2 is added to saved), or with 5 and the line saying the file was
+# changed or held by another program, the edited table kept beside
+# gconsol.ctl: the table it loaded less its entry.
+check_bagtrim() {
+  local id="$1" entry="$2" b="$3" keep="$4" out="$RUNS/$1.out"
+  expect_exit "$id" 0 5 || return
+  if [[ "${RC[$id]}" == 0 ]]; then
+    saved+=$entry
+    return
+  fi
+  local name kept f
+  name="$(grep -o 'kept in [^ ]*' "$out" | head -1)"
+  name="${name##*\\}"
+  if ! grep -qE 'changed by another program|held by another program' "$out" || [[ -z "$name" ]]; then
+    wrong=$((wrong + 1))
+    note "$id ended 5 without saying its edit was kept"
+    return
+  fi
+  kept="$(find "$b/MAILOUT" -maxdepth 1 -iname "$name")"
+  for f in "$keep"/ctl-?*"$entry"*; do
+    [[ -n "$kept" ]] && cmp -s "$kept" "$f" && return
+  done
+  lost=$((lost + 1))
+  note "$id kept no whole edit in $name"
+}
+
+# Adds to damaged each temporary, unpack folder or restart record that runs
+# which all ended left on board $1.
+check_leftovers() {
+  local left
+  left="$(find "$1" \( -name '.~*' ! -name '.~GTLOCK' \) -o -iname restore.tmp -o -iname linkstdb.day)"
+  [[ -z "$left" ]] && return
+  damaged=$((damaged + $(wc -l <<<"$left")))
+  note "left: $(tr '\n' ' ' <<<"$left")"
 }
