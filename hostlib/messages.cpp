@@ -9,6 +9,7 @@
 #include "dos/console.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/hiddenfile.h"
 #include "dos/lock.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
@@ -64,42 +65,6 @@ std::int16_t NextMessageNumber(std::int16_t n0, std::uint64_t count) {
   return static_cast<std::int16_t>(next);
 }
 
-// Where the texts that no reader is shown begin at the end of a text file:
-// the blocks of slots without a header, and repeats of a slot (readers show
-// its first block). A writer stopped between text and header leaves such a
-// block; a new text appended after it would stay hidden behind it.
-std::size_t ShownLength(const dos::Bytes& file, const std::array<bool, kSlots>& headed) {
-  struct Block {
-    std::size_t start;
-    int slot;
-  };
-  std::vector<Block> blocks;
-  std::size_t end = 0;
-  while (end < file.size() && file[end] != 0x1A) ++end;
-  for (std::size_t pos = 0; pos < end;) {
-    if (end - pos >= kSomMarkLength &&
-        std::equal(kSomMark, kSomMark + kSomMarkLength, file.begin() + static_cast<long>(pos))) {
-      const std::size_t at = pos + kSomMarkLength;
-      const int slot = at < end && file[at] >= '0' && file[at] <= '9' ? file[at] - '0' : -1;
-      blocks.push_back({pos, slot});
-    }
-    while (pos < end && file[pos] != '\r' && file[pos] != '\n') ++pos;
-    if (pos < end && file[pos] == '\r') ++pos;
-    if (pos < end && file[pos] == '\n') ++pos;
-  }
-  std::array<bool, kSlots> seen{};
-  std::vector<bool> shown(blocks.size());
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const int slot = blocks[i].slot;
-    if (slot < 0) continue;
-    shown[i] = headed[static_cast<std::size_t>(slot)] && !seen[static_cast<std::size_t>(slot)];
-    seen[static_cast<std::size_t>(slot)] = true;
-  }
-  std::size_t keep = file.size();
-  for (std::size_t i = blocks.size(); i-- > 0 && !shown[i];) keep = blocks[i].start;
-  return keep;
-}
-
 // The slots of one text file that headers of message.ctl point at.
 std::array<bool, kSlots> HeadedSlots(const dos::Bytes& records, std::int16_t number) {
   std::array<bool, kSlots> headed{};
@@ -112,8 +77,106 @@ std::array<bool, kSlots> HeadedSlots(const dos::Bytes& records, std::int16_t num
   return headed;
 }
 
-// The text first, forced to the disk, then its header: no stop leaves a
-// header without its text, and a failure cuts both files back.
+bool IsSomAt(const dos::Bytes& file, std::size_t pos, std::size_t end) {
+  return end - pos >= kSomMarkLength &&
+         std::equal(kSomMark, kSomMark + kSomMarkLength, file.begin() + static_cast<long>(pos));
+}
+
+// The text file without the blocks of one slot. Readers show the first
+// block of a slot, so any such block left before the new text (the host's
+// text of a message it removed from message.ctl, a text of an earlier
+// writer stopped before its header) would be shown in the new message's
+// place; no other message can own it, as each number has its own file and
+// slot. A block runs from its SOM line to the next one or to the end of the
+// text (the first Ctrl-Z); every other byte stays.
+dos::Bytes WithoutSlot(const dos::Bytes& file, int slot) {
+  std::size_t end = 0;
+  while (end < file.size() && file[end] != 0x1A) ++end;
+  dos::Bytes kept;
+  kept.reserve(file.size());
+  bool dropping = false;
+  for (std::size_t pos = 0; pos < end;) {
+    const std::size_t line = pos;
+    if (IsSomAt(file, pos, end)) {
+      const std::size_t at = pos + kSomMarkLength;
+      dropping = at < end && file[at] == '0' + slot;
+    }
+    while (pos < end && file[pos] != '\r' && file[pos] != '\n') ++pos;
+    if (pos < end && file[pos] == '\r') ++pos;
+    if (pos < end && file[pos] == '\n') ++pos;
+    if (!dropping)
+      kept.insert(kept.end(), file.begin() + static_cast<long>(line),
+                  file.begin() + static_cast<long>(pos));
+  }
+  kept.insert(kept.end(), file.begin() + static_cast<long>(end), file.end());
+  return kept;
+}
+
+// Takes the blocks of the new message's slot out of its text file, by a
+// whole-file rewrite, so that a stop leaves the file old or new.
+void DropBlocksOfSlot(const std::string& textPath, int slot) {
+  if (!dos::PathExists(textPath)) return;
+  const dos::Bytes file = dos::ReadFileBytes(textPath, kStorePlace);
+  const dos::Bytes kept = WithoutSlot(file, slot);
+  if (kept.size() == file.size()) return;
+  dos::FileRewrite rewrite(textPath, kStorePlace);
+  rewrite.Write(kept);
+  rewrite.Commit();
+}
+
+bool HeaderLanded(const dos::Bytes& records, const MessageRecord& header) {
+  for (std::size_t off = 0; off + msghdr::kSize <= records.size(); off += msghdr::kSize)
+    if (std::equal(header.begin(), header.end(), records.begin() + static_cast<long>(off)))
+      return true;
+  return false;
+}
+
+// A writer stopped between its journal and its header left the journal:
+// its text, if it still ends the file, is cut away, so that only bytes this
+// writer wrote go. A text that someone appended after is left for the slot
+// rule of the message that takes that number next.
+void RollBackStoppedWriter(const std::string& areaDir, const dos::Bytes& records) {
+  const auto bytes =
+      dos::ReadHiddenFile(areaDir, kMessageJournalName, msgjournal::kSize + 1, kStorePlace);
+  if (!bytes) return;
+  const std::optional<MessageJournal> j = DecodeMessageJournal(*bytes);
+  if (j && j->number >= kLowestNumber && !HeaderLanded(records, j->header)) {
+    const std::string textPath = areaDir + MessageFileName(j->number);
+    if (dos::PathExists(textPath)) {
+      dos::RecordFile text(textPath, dos::RecordFile::Mode::ReadWrite, kStorePlace);
+      const std::uint64_t size = text.Size();
+      if (size > j->textSize && size - j->textSize <= j->textLength && !text.CutBack(j->textSize))
+        dos::RuntimeError(dos::kWriteFailure, kStorePlace);
+      text.Close();
+    }
+  }
+  dos::RemoveHiddenFile(areaDir, kMessageJournalName, kStorePlace);
+}
+
+// The journal goes once the header stands; one left over is removed by the
+// next writer, so a failure here does not undo a stored message.
+void RemoveJournal(const std::string& areaDir) noexcept {
+  try {
+    dos::RemoveHiddenFile(areaDir, kMessageJournalName, kStorePlace);
+  } catch (const dos::RunError&) {
+  }
+}
+
+// Cuts a file back by its name, whether or not it is still open here.
+bool CutBackFile(const std::string& path, std::uint64_t size) noexcept {
+  try {
+    dos::RecordFile file(path, dos::RecordFile::Mode::ReadWrite, kStorePlace);
+    const bool ok = file.Size() <= size || file.CutBack(size);
+    file.Close();
+    return ok;
+  } catch (const dos::RunError&) {
+    return false;
+  }
+}
+
+// The journal first, then the text, forced to the disk and closed, then its
+// header: no stop leaves a header without its text, a stopped writer's text
+// is undone by the next writer, and a failure cuts both files back.
 void WriteMessage(PendingMessage& m) {
   const std::string ctlPath = m.areaDir + "message.ctl";
   dos::FileLock lock(ctlPath, kStorePlace);
@@ -123,27 +186,37 @@ void WriteMessage(PendingMessage& m) {
   dos::Bytes records(static_cast<std::size_t>(count * msghdr::kSize));
   index.ReadAt(0, records.data(), records.size());
   m.header.number = NextMessageNumber(dos::GetI16(records.data(), msghdr::kNumber), count);
+  RollBackStoppedWriter(m.areaDir, records);
 
   const std::string textPath = m.areaDir + MessageFileName(m.header.number);
+  const int slot = MessageSlot(m.header.number);
+  // A slot a header points at keeps its text, even where the host numbered
+  // two messages alike.
+  if (!HeadedSlots(records, m.header.number)[static_cast<std::size_t>(slot)])
+    DropBlocksOfSlot(textPath, slot);
   dos::AppendFile text(textPath, kStorePlace);
-  const std::size_t keep =
-      ShownLength(dos::ReadFileBytes(textPath, kStorePlace), HeadedSlots(records, m.header.number));
-  if (keep < text.Size() && !text.CutBack(keep)) dos::RuntimeError(dos::kWriteFailure, kStorePlace);
+  const std::uint64_t keep = text.Size();
+  const std::string bytes = kSomMark + std::to_string(slot) + "\r\n  \r\n" + m.body;
+  const MessageRecord record = EncodeMessageHeader(m.header);
+  dos::WriteHiddenFile(m.areaDir, kMessageJournalName,
+                       EncodeMessageJournal({m.header.number, keep, bytes.size(), record}),
+                       kStorePlace);
   bool headerStarted = false;
   try {
-    text.Write("\x18SOM" + std::to_string(MessageSlot(m.header.number)) + "\r\n  \r\n" + m.body);
+    text.Write(bytes);
     text.Sync();
-    const MessageRecord record = EncodeMessageHeader(m.header);
+    text.Close();
     headerStarted = true;
     index.WriteAt(count * msghdr::kSize, record.data(), record.size());
     index.Sync();
+    index.Close();
   } catch (const dos::RunError&) {
-    if (headerStarted) index.CutBack(count * msghdr::kSize);
-    text.CutBack(keep);
+    const bool undone = (!headerStarted || CutBackFile(ctlPath, count * msghdr::kSize)) &&
+                        CutBackFile(textPath, keep);
+    if (undone) RemoveJournal(m.areaDir);
     throw;
   }
-  index.Close();
-  text.Close();
+  RemoveJournal(m.areaDir);
 }
 
 bool StoreMessage(const std::string& areaDir, const MessageHeader& header) {
@@ -203,6 +276,52 @@ MessageHeader DecodeMessageHeader(const std::uint8_t* p) {
   return h;
 }
 
+namespace {
+constexpr char kJournalMagic[] = "GTJ1";
+constexpr std::size_t kJournalMagicLength = 4;
+
+std::uint32_t SumOf(const std::uint8_t* p, std::size_t size) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < size; ++i) sum = sum * 31 + p[i];
+  return sum;
+}
+void PutU64(std::uint8_t* p, std::size_t off, std::uint64_t v) {
+  dos::PutU32(p, off, static_cast<std::uint32_t>(v));
+  dos::PutU32(p, off + 4, static_cast<std::uint32_t>(v >> 32));
+}
+std::uint64_t GetU64(const std::uint8_t* p, std::size_t off) {
+  return dos::GetU32(p, off) | static_cast<std::uint64_t>(dos::GetU32(p, off + 4)) << 32;
+}
+}  // namespace
+
+dos::Bytes EncodeMessageJournal(const MessageJournal& j) {
+  using namespace msgjournal;
+  dos::Bytes b(kSize);
+  std::uint8_t* p = b.data();
+  std::copy(kJournalMagic, kJournalMagic + kJournalMagicLength, p + kMagic);
+  dos::PutI16(p, kNumber, j.number);
+  PutU64(p, kTextSize, j.textSize);
+  PutU64(p, kTextLength, j.textLength);
+  std::copy(j.header.begin(), j.header.end(), p + kHeader);
+  dos::PutU32(p, kCheck, SumOf(p, kCheck));
+  return b;
+}
+
+std::optional<MessageJournal> DecodeMessageJournal(const dos::Bytes& bytes) {
+  using namespace msgjournal;
+  if (bytes.size() != kSize) return std::nullopt;
+  const std::uint8_t* p = bytes.data();
+  if (!std::equal(kJournalMagic, kJournalMagic + kJournalMagicLength, p + kMagic) ||
+      dos::GetU32(p, kCheck) != SumOf(p, kCheck))
+    return std::nullopt;
+  MessageJournal j;
+  j.number = dos::GetI16(p, kNumber);
+  j.textSize = GetU64(p, kTextSize);
+  j.textLength = GetU64(p, kTextLength);
+  std::copy(p + kHeader, p + kCheck, j.header.begin());
+  return j;
+}
+
 MessageCtlState OpenMessageCtl(const std::string& areaDir) {
   MessageCtlState state;
   std::string file = areaDir + "message.ctl";
@@ -238,9 +357,18 @@ bool SendNetmailMessage(std::string_view from, std::string_view to, std::string_
   return StoreMessage(Host().netMailPath, PrepareHeader(from, to, subject, net, node));
 }
 
+std::string NeutralizeSlotMarks(std::string_view line) {
+  std::string stored(line);
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const bool lineStart = i == 0 || stored[i - 1] == '\r' || stored[i - 1] == '\n';
+    if (lineStart && stored.compare(i, kSomMarkLength, kSomMark) == 0) stored[i] = ' ';
+  }
+  return stored;
+}
+
 void MessageText(std::string_view line) {
   if (!pending) dos::RuntimeError(dos::kFileNotOpen, "MessageText");
-  pending->body.append(line);
+  pending->body.append(NeutralizeSlotMarks(line));
   pending->body.append("\r\n");
 }
 

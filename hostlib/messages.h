@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,8 @@ struct MessageHeader {
   std::string from, to, subject;  // stored as their first 30 characters
   std::string date;               // MM/DD/YY
   std::int16_t destNet = 0;
-  std::string time;                  // HH:MM
-  std::uint8_t dayOfWeek = 1;        // 1 = Sunday .. 7 = Saturday
+  std::string time;            // HH:MM
+  std::uint8_t dayOfWeek = 1;  // 1 = Sunday .. 7 = Saturday
   std::int16_t destNode = 0;
 };
 
@@ -49,6 +50,36 @@ static_assert(kTail + kTailWidth == kSize);
 using MessageRecord = std::array<std::uint8_t, msghdr::kSize>;
 MessageRecord EncodeMessageHeader(const MessageHeader& h);
 MessageHeader DecodeMessageHeader(const std::uint8_t* record);
+
+// The rollback record of one message write, kept in the area directory
+// from just before its text is appended until its header is forced: a
+// writer stopped in between leaves it, and the next writer of the area cuts
+// the text file back to the size it had, unless the header did land.
+inline constexpr char kMessageJournalName[] = ".~GTMSGJ";
+struct MessageJournal {
+  std::int16_t number = 0;       // the message, and so its text file
+  std::uint64_t textSize = 0;    // that file's size before the text
+  std::uint64_t textLength = 0;  // the bytes of the text
+  MessageRecord header{};        // the header that was to follow
+};
+namespace msgjournal {
+inline constexpr std::size_t kMagic = 0;  // "GTJ1"
+inline constexpr std::size_t kNumber = 4;
+inline constexpr std::size_t kTextSize = 6;     // low and high 32 bits
+inline constexpr std::size_t kTextLength = 14;  // low and high 32 bits
+inline constexpr std::size_t kHeader = 22;
+inline constexpr std::size_t kCheck = kHeader + msghdr::kSize;  // sum of the bytes before
+inline constexpr std::size_t kSize = kCheck + 4;
+}  // namespace msgjournal
+dos::Bytes EncodeMessageJournal(const MessageJournal& j);
+// Nothing for bytes that are no whole journal (a writer stopped while it
+// wrote the journal, before any text).
+std::optional<MessageJournal> DecodeMessageJournal(const dos::Bytes& bytes);
+
+// A body line as it is stored: a CAN byte (0x18) that would begin a line
+// with "SOM" becomes a blank, so that no text from outside reads as the
+// mark of a slot to any reader.
+std::string NeutralizeSlotMarks(std::string_view line);
 
 // (found, next message number); writes the not-found line when missing.
 struct MessageCtlState {

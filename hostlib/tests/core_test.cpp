@@ -472,8 +472,9 @@ TEST_F(MessageTest, ANumberNoTextFileCanHoldStopsBeforeAnythingIsWritten) {
 
 TEST_F(MessageTest, TextsNoHeaderReachesAreCutBeforeTheNewText) {
   // Headers 11 and 12 stand in message.ctl; the new message is 13, slot 2
-  // of 00002.MES. A writer stopped before its header left the blocks that
-  // no reader is shown; each case lists the file and what must stay of it.
+  // of 00002.MES. Blocks of slot 2 (a text the host removed, a writer
+  // stopped before its header) would be shown in its place and go; every
+  // other byte stays. Each case lists the file and what must stay of it.
   const std::string kept = "\x18SOM0\r\n  \r\neleven\r\n\x18SOM1\r\n  \r\ntwelve\r\n";
   struct Case {
     const char* what;
@@ -482,7 +483,8 @@ TEST_F(MessageTest, TextsNoHeaderReachesAreCutBeforeTheNewText) {
       {"nothing left over", kept, kept},
       {"the stopped writer's text", kept + "\x18SOM2\r\n  \r\nlost\r\n", kept},
       {"two of them, one a repeat", kept + "\x18SOM2\r\n  \r\na\r\n\x18SOM2\r\n  \r\nb\r\n", kept},
-      {"a repeat of a slot that has its text", kept + "\x18SOM1\r\n  \r\ndup\r\n", kept},
+      {"a repeat of a slot that has its text", kept + "\x18SOM1\r\n  \r\ndup\r\n",
+       kept + "\x18SOM1\r\n  \r\ndup\r\n"},
       {"lines ended by LF only", "\x18SOM0\n  \ne\n\x18SOM1\n  \nt\n\x18SOM2\n  \nx\n",
        "\x18SOM0\n  \ne\n\x18SOM1\n  \nt\n"},
       {"a body line that only looks like a mark stays",
@@ -502,7 +504,8 @@ TEST_F(MessageTest, TextsNoHeaderReachesAreCutBeforeTheNewText) {
 
 TEST_F(MessageTest, ATextAHeaderPointsAtIsNeverCut) {
   // Records 11, 12 and 15 (the host left a gap): the next number, 14, has
-  // its slot before the text of 15, which must stay.
+  // its slot before the text of 15, which must stay; the old block of slot
+  // 3, which would be shown as message 14, goes.
   drives_.Write('C', "GT/MSGS/message.ctl", Record(11) + Record(12) + Record(15));
   const std::string file =
       "\x18SOM0\r\n  \r\na\r\n\x18SOM1\r\n  \r\nb\r\n\x18SOM3\r\n  \r\nlost\r\n"
@@ -510,7 +513,9 @@ TEST_F(MessageTest, ATextAHeaderPointsAtIsNeverCut) {
   drives_.Write('C', "GT/MSGS/GTMSGS/00002.MES", file);
   ASSERT_TRUE(host::SendSysopMessage("f", "s"));
   host::EndMessage();
-  EXPECT_EQ(drives_.Read('C', "GT/MSGS/GTMSGS/00002.MES"), file + "\x18SOM3\r\n  \r\n");
+  EXPECT_EQ(drives_.Read('C', "GT/MSGS/GTMSGS/00002.MES"),
+            "\x18SOM0\r\n  \r\na\r\n\x18SOM1\r\n  \r\nb\r\n\x18SOM4\r\n  \r\nfifteen\r\n"
+            "\x18SOM3\r\n  \r\n");
 }
 
 // Writes past a file size limit fail as on a full disk.
