@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "harness.h"
@@ -149,6 +150,100 @@ TEST_F(OpnoteE2e, MissingTextDirectoryLeavesNoHeader) {
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(Ctl(), ctl);
   EXPECT_FALSE(tree_.Exists('C', "GT\\MSGS\\GTMSGS"));
+}
+
+// A text as the host or the writer leaves it in a GTMSGS\ file.
+std::string Text(int slot, const std::string& body) {
+  return "\x18SOM" + std::to_string(slot) + "\r\n  \r\n" + body + "\r\n";
+}
+
+// message.ctl numbered 5, 9 and 30 (the host removed the rest): the next
+// message is 8, slot 7 of 00001.MES, which holds the host's texts of
+// messages 1 and 9 and of a message 8 it removed.
+class OpnoteBesideTheHost : public OpnoteE2e {
+ protected:
+  void SetUp() override {
+    OpnoteE2e::SetUp();
+    tree_.WriteFile('C', "GT\\MSGS\\message.ctl", Header(5) + Header(9) + Header(30));
+    tree_.WriteFile('C', "GT\\MSGS\\GTMSGS\\00001.MES", kHostTexts + Text(7, "old eight"));
+  }
+  bool JournalLeft() {
+    return std::filesystem::exists(tree_.PathOf('C', "GT\\MSGS") + "/.~GTMSGJ");
+  }
+  const std::string kHostTexts = Text(0, "host one") + Text(8, "host nine");
+};
+
+TEST_F(OpnoteBesideTheHost, KeepsTheHostsTextsAndShowsTheNewOneUnderItsNumber) {
+  ASSERT_EQ(Opnote({"new"}).exitCode, 0);
+  EXPECT_EQ(Mes("00001.MES"), kHostTexts + Text(7, "\r\nnew \r\n"));
+  const auto area = e2e::ReadMessageArea(tree_.PathOf('C', "GT\\MSGS"));
+  ASSERT_EQ(area.size(), 4u);
+  EXPECT_EQ(area[3].number, 8);
+  EXPECT_EQ(area[3].text, "\r\nnew \r\n\r\n");
+  EXPECT_EQ(area[1].text, "host nine\r\n");
+  EXPECT_FALSE(JournalLeft());
+}
+
+TEST_F(OpnoteE2e, WordsThatBeginWithTheSlotMarkOpenNoSlot) {
+  // The words line, and a line that a word's own line end begins.
+  const std::string mes = Mes("00001.MES");
+  ASSERT_EQ(Opnote({"\x18SOM5", "x\n\x18SOM3", "y\r\x18SOM4z"}).exitCode, 0);
+  EXPECT_EQ(Mes("00001.MES"), mes + Text(1, "\r\n SOM5 x\n SOM3 y\r SOM4z \r\n"));
+  e2e::RunOptions list;
+  list.args = {"C:\\GT\\MSGS\\"};
+  const e2e::RunResult shown = e2e::Run(tree_, "msglist", list);
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_NE(shown.out.find("\n2 messages\n"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("(no text"), std::string::npos) << shown.out;
+}
+
+// The power goes at each write of a message in turn; then the sysop runs
+// opnote again. What the host shows is always whole: no header without its
+// text, the first message there once or not at all, the host's texts as
+// they were; and the files end as after unstopped runs.
+TEST_F(OpnoteBesideTheHost, APowerCutAtEachWriteLeavesTheAreaWhole) {
+  const std::string ctl = Ctl(), mes = Mes("00001.MES");
+  auto runUnstopped = [&](const std::vector<std::vector<std::string>>& notes) {
+    tree_.WriteFile('C', "GT\\MSGS\\message.ctl", ctl);
+    tree_.WriteFile('C', "GT\\MSGS\\GTMSGS\\00001.MES", mes);
+    for (const auto& words : notes) EXPECT_EQ(Opnote(words).exitCode, 0);
+    return std::make_pair(Ctl(), Mes("00001.MES"));
+  };
+  const auto again = runUnstopped({{"again"}});
+  const auto both = runUnstopped({{"first"}, {"again"}});
+  const auto first = runUnstopped({{"first"}});
+
+  int cuts = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 30);
+    tree_.WriteFile('C', "GT\\MSGS\\message.ctl", ctl);
+    tree_.WriteFile('C', "GT\\MSGS\\GTMSGS\\00001.MES", mes);
+    e2e::RunOptions o;
+    o.env["GTSUITE_TEST_POWER_CUT_AT_WRITE"] = std::to_string(n);
+    const e2e::RunResult cut = Opnote({"first"}, o);
+    if (cut.exitCode == 0) break;
+    ++cuts;
+    ASSERT_EQ(cut.exitCode, -1) << cut.out;
+    const auto area = e2e::ReadMessageArea(tree_.PathOf('C', "GT\\MSGS"));
+    const bool landed = Ctl() != ctl;
+    if (landed) {
+      EXPECT_EQ(Ctl(), first.first);
+      ASSERT_EQ(area.size(), 4u);
+      EXPECT_EQ(area[3].text, "\r\nfirst \r\n\r\n");
+    }
+    EXPECT_EQ(Mes("00001.MES").substr(0, kHostTexts.size()), kHostTexts);
+    EXPECT_EQ(area[1].text, "host nine\r\n");
+
+    ASSERT_EQ(Opnote({"again"}).exitCode, 0);
+    const auto& want = landed ? both : again;
+    EXPECT_EQ(Ctl(), want.first);
+    EXPECT_EQ(Mes("00001.MES"), want.second);
+    EXPECT_FALSE(JournalLeft());
+  }
+  // The old block's rewrite, the journal, the text, the header, the
+  // journal's removal.
+  EXPECT_GE(cuts, 4);
 }
 
 }  // namespace
