@@ -11,7 +11,9 @@
 # unstopped run leaves it (a header without its text, a number out of order,
 # a second summary, an archive not whole, a wrong converted line, a merge
 # unlike the logs, a temporary left); wrong exit codes: an exit code the
-# program's rules do not give for what it did.
+# program's rules do not give for what it did. A lock not had within its
+# wait (exit code 5) cannot come in a round much shorter than the wait, so
+# it counts as wrong; bagtrim's 5 for a save it refused is right.
 set -uo pipefail
 source "$(dirname "$0")/reportday.bash" "$@"
 source "$(dirname "$0")/uswap-check.bash"
@@ -73,7 +75,7 @@ while more_rounds "$round"; do
   # one summary beside them, headers with texts, numbers in order.
   written=0
   for ((i = 0; i < writers; i++)); do
-    expect_exit "opnote$i" 0 5 && [[ "${RC[opnote$i]}" == 0 ]] &&
+    expect_exit "opnote$i" 0 &&
       echo "note-$round-$i" >>"$RUNS/words" && written=$((written + 1))
   done
   for ((i = 0; i < alarms; i++)); do expect_exit "dskwarn$i" 0; done
@@ -135,8 +137,8 @@ while more_rounds "$round"; do
   check_save save "$board" "$keep"
 
   # The user file converted once, the bulletin copied whole.
-  expect_exit uswap1 0 5
-  expect_exit uswap2 0 5
+  expect_exit uswap1 0
+  expect_exit uswap2 0
   check_swap "$board" "$round"
   for t in tintbul1 tintbul2; do expect_exit "$t" 0; done
   if ! cmp -s "$gt/FILES/bullet2.cbs" "$keep/bullet2.cbs"; then

@@ -76,14 +76,15 @@ paused_session() {
   local other="$1" answers="$RUNS/answers" i
   rm -f "$answers"
   mkfifo "$answers"
-  launch holder "$board" "" "$answers" "$BIN/bagtrim"
+  LAUNCH_GROUP=1 launch holder "$board" "" "$answers" "$BIN/bagtrim"
   exec 7>"$answers"
   cat "$keep/bagtrimA.edit" >&7
   for ((i = 0; i < 500; i++)); do
     grep -q 'deleting :' "$RUNS/holder.out" 2>/dev/null && break
     sleep 0.01
   done
-  stop_group holder
+  local stopped=0
+  stop_group holder && stopped=1
   if [[ "$other" == restore ]]; then
     launch waiter "$board" "@2009-12-20 05:00:00" "$keep/restore5.in" "$BIN/logsave" R
   else
@@ -95,6 +96,11 @@ paused_session() {
   exec 7>&-
   collect
   rm -f "$answers"
+  if (( !stopped )); then
+    wrong=$((wrong + 1))
+    note "bagtrim ended before its save: $(grep -v '^ *$' "$RUNS/holder.out" | tail -1)"
+    return
+  fi
   saved=""
   check_bagtrim holder A "$board" "$keep"
   if [[ "$other" == restore ]]; then
