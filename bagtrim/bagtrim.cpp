@@ -1,12 +1,16 @@
 // bagtrim's start, banner and menu.
 #include "bagtrim/bagtrim.h"
 
+#include <optional>
+
 #include "bagtrim/edits.h"
 #include "bagtrim/listings.h"
+#include "bagtrim/save.h"
 #include "dos/console.h"
 #include "dos/files.h"
 #include "dos/lock.h"
 #include "hostlib/consolidation.h"
+#include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 
 namespace bagtrim {
@@ -60,12 +64,9 @@ bool RunMenu() {
   switch (MenuChoice(answer)) {
     case 0:
       return false;
-    case 1: {
-      // linkstat changes the file under the same lock.
-      const dos::FileLock lock(host::Consolidation().consolidationPath, "SaveConsolidation");
-      host::SaveConsolidation();
+    case 1:
+      SaveOrKeepEdit();
       return false;
-    }
     case 2:
       ListAll();
       break;
@@ -133,7 +134,14 @@ int Run(const std::vector<std::string>& /*args*/) {
   host::InitConsolidationTable();
   // The file before the host configuration: a run off the mail drive stops
   // before anything else is read.
-  host::LoadConsolidation();
+  {
+    // A writer that changes the file in place under its lock is never read
+    // half way.
+    std::optional<dos::FileLock> lock;
+    if (host::FileExists(host::Consolidation().consolidationPath))
+      lock.emplace(host::Consolidation().consolidationPath, "LoadConsolidation");
+    host::LoadConsolidation();
+  }
   // A save killed half way leaves its temporary; a run that quits without
   // saving would never clear it.
   dos::RemoveStaleTemporaries(host::Consolidation().consolidationPath);

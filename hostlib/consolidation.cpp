@@ -1,7 +1,7 @@
 // The bag consolidation control file and its backup.
 #include "hostlib/consolidation.h"
 
-#include <vector>
+#include <utility>
 
 #include "dos/bytes.h"
 #include "dos/console.h"
@@ -46,6 +46,7 @@ void InitConsolidationTable() {
   t.count = 0;
   t.consolidationPath = "\\mailout\\gconsol.ctl";
   t.backupPath = ":\\gt_e_dir.all\\lnkhold\\gconsol.bbk";
+  t.loaded.clear();
 }
 
 namespace {
@@ -57,20 +58,23 @@ void TooManyEntries() {
   dos::Halt(1);
 }
 
-// Reads the whole entries of a control file into block positions 1..n.
+// Reads the whole entries of a control file into block positions 1..n;
+// the file's bytes, a trailing piece included, go to whole when asked for.
 std::int16_t ReadControlFile(const std::string& path, ConsolidationBlock& block,
-                             const char* place) {
+                             const char* place, dos::Bytes* whole = nullptr) {
   dos::RecordFile file(path, dos::RecordFile::Mode::ReadOnly, place);
-  const std::uint64_t n = file.Size() / consol::kSize;
+  const std::uint64_t size = file.Size();
+  const std::uint64_t n = size / consol::kSize;
   if (n > kConsolidationCapacity) {
     file.Close();
     TooManyEntries();
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * consol::kSize);
+  dos::Bytes bytes(static_cast<std::size_t>(whole != nullptr ? size : n * consol::kSize));
   if (!bytes.empty()) file.ReadAt(0, bytes.data(), bytes.size());
   file.Close();
   for (std::size_t i = 0; i < n; ++i)
     block(static_cast<long long>(i + 1)) = DecodeConsolidationEntry(&bytes[i * consol::kSize]);
+  if (whole != nullptr) *whole = std::move(bytes);
   return static_cast<std::int16_t>(n);
 }
 
@@ -108,10 +112,10 @@ void LoadConsolidation() {
     dos::WriteLn(" program halted ");
     dos::Halt(1);
   }
-  t.count = ReadControlFile(t.consolidationPath, t.entries, "LoadConsolidation");
+  t.count = ReadControlFile(t.consolidationPath, t.entries, "LoadConsolidation", &t.loaded);
 }
 
-void SaveConsolidation() {
+dos::Bytes ConsolidationSaveBytes() {
   ConsolidationTable& t = Consolidation();
   std::int16_t k = 0;
   for (std::int16_t i = 1; i <= t.count; ++i) {
@@ -120,7 +124,19 @@ void SaveConsolidation() {
       t.spare(k) = t.entries(i);
     }
   }
-  WriteControlFile(t.consolidationPath, EncodeControlFile(t.spare, k), "SaveConsolidation");
+  return EncodeControlFile(t.spare, k);
+}
+
+bool ConsolidationChangedSinceLoad() {
+  const ConsolidationTable& t = Consolidation();
+  return !HoldsBytes(t.consolidationPath, t.loaded, "SaveConsolidation");
+}
+
+void SaveConsolidation() {
+  ConsolidationTable& t = Consolidation();
+  dos::Bytes bytes = ConsolidationSaveBytes();
+  WriteControlFile(t.consolidationPath, bytes, "SaveConsolidation");
+  t.loaded = std::move(bytes);
 }
 
 std::int16_t LoadConsolidationBackup() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/bytes.h"
 #include "dos/table.h"
 
 namespace host {
@@ -51,6 +52,9 @@ struct ConsolidationTable {
   std::int16_t count = 0;  // entries used, those marked deleted included
   std::string consolidationPath = "\\mailout\\gconsol.ctl";
   std::string backupPath = ":\\gt_e_dir.all\\lnkhold\\gconsol.bbk";  // drive letter goes first
+  // The whole file as the last load read it (a trailing piece included), so
+  // that a save can tell whether another program changed it meanwhile.
+  dos::Bytes loaded;
 };
 
 // The program's one table.
@@ -61,6 +65,13 @@ void InitConsolidationTable();
 // consolidationPath into entries 1..count. Halts with exit code 1 when the
 // file is missing or holds more than 3000 entries.
 void LoadConsolidation();
+// The bytes SaveConsolidation writes: the entries not marked deleted, in
+// table order.
+dos::Bytes ConsolidationSaveBytes();
+// True when consolidationPath no longer holds the bytes the last load read
+// (or is gone). Read under the file's lock, this tells a save that it would
+// undo another program's change.
+bool ConsolidationChangedSinceLoad();
 // Rewrites consolidationPath with the entries not marked deleted, in table
 // order. The old file stays intact if the save fails part way.
 void SaveConsolidation();

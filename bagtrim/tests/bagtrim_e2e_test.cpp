@@ -2,6 +2,9 @@
 // console transcript and the bytes of gconsol.ctl compared afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -9,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +182,229 @@ TEST_F(Bagtrim, SaveWaitsForTheLockOfTheFile) {
   run.join();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(Ctl(), Entry(12, 45, 1, 2, 1395) + Entry(12, 45, 3, 1, 0) + Entry(20, 1, 1, 2, 1400));
+}
+
+// A bagtrim run fed its answers a part at a time, so that a test can act
+// between two of them: another session's save, another writer, a lock.
+class Session {
+ public:
+  explicit Session(e2e::BoardTree& tree, const std::string& fakeTime = {}) {
+    std::map<std::string, std::string> env = tree.Environment();
+    env["PATH"] = e2e::BinDir() + ":/usr/bin:/bin";
+    env["TZ"] = "UTC";
+    if (!fakeTime.empty()) {
+      env["LD_PRELOAD"] = e2e::FakeTimeLibrary();
+      env["FAKETIME"] = "@" + fakeTime;
+      env["NO_FAKE_STAT"] = "1";
+      env["FAKETIME_DONT_RESET"] = "1";
+      env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    }
+    std::vector<std::string> envStore;
+    for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string path = e2e::BinDir() + "/bagtrim";
+    std::string name = "bagtrim";
+    char* argv[] = {name.data(), nullptr};
+    const std::string cwd = tree.Drive('C');
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+      ::execve(path.c_str(), argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Session() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {in_, out_})
+      if (fd >= 0) ::close(fd);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Send(const std::string& answers) {
+    ASSERT_EQ(::write(in_, answers.data(), answers.size()),
+              static_cast<ssize_t>(answers.size()));
+  }
+  // Reads the console until its next text holds marker (10 s at most).
+  void WaitFor(const std::string& marker) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const std::size_t at = text_.find(marker, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + marker.size();
+        return;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << "waiting for: " << marker << "\nafter: " << text_.substr(seen_);
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0 && !ReadSome()) FAIL() << "ended before: " << marker;
+    }
+  }
+  // Closes the input and waits for the end.
+  e2e::RunResult Finish() {
+    ::close(in_);
+    in_ = -1;
+    while (ReadSome()) {
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    e2e::RunResult r;
+    r.out = text_;
+    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    return r;
+  }
+
+ private:
+  bool ReadSome() {
+    char buf[4096];
+    const ssize_t got = ::read(out_, buf, sizeof buf);
+    if (got <= 0) return false;
+    text_.append(buf, static_cast<std::size_t>(got));
+    return true;
+  }
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string text_;
+  std::size_t seen_ = 0;
+};
+
+// Another program's lock on a file, as linkstat or a restore holds it.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& linuxPath) {
+    // Not inherited by bagtrim, which would then hold the lock itself.
+    fd_ = ::open(linuxPath.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &fl) != 0) std::abort();
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+const std::string kChanged =
+    " gconsol.ctl was changed by another program since bagtrim read it, \n"
+    " so it was not saved: saving would undo that change \n"
+    " your edited table is kept in \\mailout\\gconsol.k01 \n"
+    " compare it with gconsol.ctl before you copy it back \n";
+const std::string kBusy =
+    " gconsol.ctl is held by another program, so it was not saved \n"
+    " your edited table is kept in \\mailout\\gconsol.k01 \n"
+    " try the save again (n) ? \n";
+const char kKept[] = "mailout\\gconsol.k01";
+
+// Two sysops (or one, in two windows) edit at once: the later save would
+// drop the earlier one's deletions, so it is refused and its edit kept.
+TEST_F(Bagtrim, TheLaterOfTwoSessionsDoesNotUndoTheEarlierSave) {
+  WriteCtl(kSmall);
+  Session first(tree_);
+  first.WaitFor("  choice ? ");
+  first.Send("5\ny\n20/1\n");
+  first.WaitFor(" deleting : 020/001<-E01/002 on 1400\n");
+  first.WaitFor("  choice ? ");
+
+  const e2e::RunResult second = RunWith("7\ny\n1\n");
+  EXPECT_EQ(second.exitCode, 0);
+  const std::string afterSecond = Entry(12, 45, 1, 2, 1395) + Entry(12, 45, 3, 1, 0) +
+                                  Entry(20, 1, 1, 2, 1400);
+  ASSERT_EQ(Ctl(), afterSecond);
+
+  first.Send("1\n");
+  const e2e::RunResult r = first.Finish();
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.out.substr(r.out.size() - kChanged.size()), kChanged);
+  EXPECT_EQ(r.out.substr(r.out.size() - kChanged.size() - Turn().size(), Turn().size()), Turn());
+  EXPECT_EQ(Ctl(), afterSecond);
+  EXPECT_EQ(tree_.ReadFile('C', kKept), kSmall.substr(0, 30));
+}
+
+// A session stopped (a suspended terminal) while a restore put another copy
+// in place: its save would undo the restore.
+TEST_F(Bagtrim, AWriterBetweenLoadAndSaveIsNotUndone) {
+  WriteCtl(kSmall);
+  Session session(tree_);
+  session.WaitFor("  choice ? ");
+  session.Send("8\ny\n");
+  session.WaitFor("  choice ? ");
+  ASSERT_EQ(::kill(session.pid(), SIGSTOP), 0);
+  const std::string restored = Entry(12, 45, 1, 2, 1395) + Entry(30, 3, 1, 1, 1);
+  tree_.WriteFile('C', "mailout\\gconsol.new", restored);
+  ASSERT_EQ(::rename(tree_.PathOf('C', "mailout\\gconsol.new").c_str(),
+                     tree_.PathOf('C', kCtl).c_str()),
+            0);
+  ASSERT_EQ(::kill(session.pid(), SIGCONT), 0);
+  session.Send("1\n");
+  const e2e::RunResult r = session.Finish();
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.out.substr(r.out.size() - kChanged.size()), kChanged);
+  EXPECT_EQ(Ctl(), restored);
+  EXPECT_EQ(tree_.ReadFile('C', kKept),
+            Entry(12, 45, 1, 2, 1395) + Entry(12, 45, 1, 7, 9999) + Entry(20, 1, 1, 2, 1400));
+}
+
+// The lock held past the wait (the clock runs 500 times fast, so the minute
+// passes in a tenth of a second): the edit is kept and the save offered again.
+TEST_F(Bagtrim, ALockHeldPastTheWaitKeepsTheEdit) {
+  const std::string edited =
+      Entry(12, 45, 1, 2, 1395) + Entry(12, 45, 3, 1, 0) + Entry(20, 1, 1, 2, 1400);
+  const std::string failed = "Runtime error 5 at SaveConsolidation.\n";
+  struct Case {
+    const char* answers;
+    bool freed;  // the holder lets go before the answer
+    int code;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"n\n", false, 5, kBusy + failed},
+      {"y\n", true, 0, kBusy},
+      {"y\nn\n", false, 5, kBusy + kBusy + failed},
+  };
+  for (const Case& c : cases) {
+    WriteCtl(kSmall);
+    std::filesystem::remove(tree_.PathOf('C', kKept));
+    Session session(tree_, "2009-12-16 10:00:00 x500");
+    session.WaitFor("  choice ? ");
+    HeldLock lock(tree_.PathOf('C', kCtl));
+    session.Send("7\ny\n1\n");
+    session.WaitFor(kBusy.substr(0, kBusy.size() - 1));
+    EXPECT_EQ(tree_.ReadFile('C', kKept), edited) << c.answers;
+    if (c.freed) lock.Release();
+    session.Send(c.answers);
+    const e2e::RunResult r = session.Finish();
+    EXPECT_EQ(r.exitCode, c.code) << c.answers;
+    ASSERT_GE(r.out.size(), c.tail.size()) << c.answers;
+    EXPECT_EQ(r.out.substr(r.out.size() - c.tail.size()), c.tail) << c.answers;
+    EXPECT_EQ(Ctl(), c.code == 0 ? edited : kSmall) << c.answers;
+    // Once saved, the kept copy would only mislead.
+    EXPECT_EQ(tree_.Exists('C', kKept), c.code != 0) << c.answers;
+    if (c.code != 0) {
+      EXPECT_EQ(tree_.ReadFile('C', kKept), edited) << c.answers;
+    }
+  }
 }
 
 TEST_F(Bagtrim, StaleTemporariesOfTheFileGoAtStart) {

@@ -164,6 +164,45 @@ TEST_F(ConsolidationFile, ThreeThousandLoadAndOneMoreHalts) {
   EXPECT_EQ(ReadCtl(), bytes);
 }
 
+// A save tells another program's change by the whole file's bytes, so a
+// restored copy of the same size or one trailing byte counts too.
+TEST_F(ConsolidationFile, ChangeSinceTheLoadIsToldByTheBytes) {
+  const std::string loaded = Entry(1, 1, 1, 1, 5) + Entry(2, 2, 2, 2, 6) + "\x07";
+  struct Case {
+    const char* name;
+    std::string now;
+    bool removed;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"as loaded", loaded, false, false},
+      {"same size, one day moved", Entry(1, 1, 1, 1, 5) + Entry(2, 2, 2, 2, 7) + "\x07", false,
+       true},
+      {"trailing byte gone", loaded.substr(0, 20), false, true},
+      {"an entry more", loaded + Entry(3, 3, 3, 3, 3), false, true},
+      {"emptied", "", false, true},
+      {"removed", "", true, true},
+  };
+  for (const Case& c : cases) {
+    WriteCtl(loaded);
+    host::LoadConsolidation();
+    if (c.removed)
+      std::filesystem::remove(drives_.Path('C', kCtl));
+    else
+      WriteCtl(c.now);
+    EXPECT_EQ(host::ConsolidationChangedSinceLoad(), c.changed) << c.name;
+  }
+  // What a save wrote is the new starting point.
+  WriteCtl(loaded);
+  host::LoadConsolidation();
+  host::Consolidation().entries(1).node = host::kDeletedNode;
+  const dos::Bytes toWrite = host::ConsolidationSaveBytes();
+  EXPECT_EQ(std::string(toWrite.begin(), toWrite.end()), Entry(2, 2, 2, 2, 6));
+  host::SaveConsolidation();
+  EXPECT_EQ(ReadCtl(), Entry(2, 2, 2, 2, 6));
+  EXPECT_FALSE(host::ConsolidationChangedSinceLoad());
+}
+
 TEST_F(ConsolidationFile, SaveLeavesOutDeletedEntriesAndTrailingBytes) {
   WriteCtl(Entry(1, 1, 1, 1, 1) + Entry(1, 2, 1, 1, 2) + Entry(2, 1, 1, 1, 3) + "xyz");
   host::LoadConsolidation();
