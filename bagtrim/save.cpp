@@ -18,24 +18,25 @@ namespace {
 
 constexpr int kKeptNames = 99;
 
+// The folder of gconsol.ctl, for its directory lock.
+std::string FolderOfTheFile() {
+  const std::string& ctl = host::Consolidation().consolidationPath;
+  const std::size_t slash = ctl.rfind('\\');
+  if (slash == std::string::npos) return dos::CurrentDir();
+  return slash == 0 || ctl[slash - 1] == ':' ? ctl.substr(0, slash + 1) : ctl.substr(0, slash);
+}
+
 // Writes the edited table under the first kept name not in use; its path.
 std::string KeepEdit(const dos::Bytes& bytes) {
+  // Two sessions keeping at the same moment must not take one name. The
+  // lock is the folder's, so no empty file ever stands under a kept name.
+  const dos::DirectoryLock lock(FolderOfTheFile(), "KeepEdit");
   for (int n = 1; n <= kKeptNames; ++n) {
     const std::string path = KeptEditPath(n);
     if (dos::PathExists(path)) continue;
-    // Two sessions keeping at the same moment take one name each: the later
-    // one waits for the lock and then finds the name taken.
-    dos::FileLock lock(path, "KeepEdit", dos::FileLock::IfMissing::Create);
-    if (dos::FileSize(path, "KeepEdit") != 0) continue;
-    try {
-      dos::FileRewrite file(path, "KeepEdit");
-      if (!bytes.empty()) file.Write(bytes);
-      file.Commit(lock);
-    } catch (const dos::RunError&) {
-      // An empty kept file would read as an edit that deleted everything.
-      dos::DeleteFile(path);
-      throw;
-    }
+    dos::FileRewrite file(path, "KeepEdit");
+    if (!bytes.empty()) file.Write(bytes);
+    file.Commit();
     return path;
   }
   dos::RuntimeError(dos::kAccessDenied, "KeepEdit");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -188,10 +189,12 @@ TEST_F(Bagtrim, SaveWaitsForTheLockOfTheFile) {
 // between two of them: another session's save, another writer, a lock.
 class Session {
  public:
-  explicit Session(e2e::BoardTree& tree, const std::string& fakeTime = {}) {
+  explicit Session(e2e::BoardTree& tree, const std::string& fakeTime = {},
+                   const std::map<std::string, std::string>& extraEnv = {}) {
     std::map<std::string, std::string> env = tree.Environment();
     env["PATH"] = e2e::BinDir() + ":/usr/bin:/bin";
     env["TZ"] = "UTC";
+    for (const auto& [k, v] : extraEnv) env[k] = v;
     if (!fakeTime.empty()) {
       env["LD_PRELOAD"] = e2e::FakeTimeLibrary();
       env["FAKETIME"] = "@" + fakeTime;
@@ -405,6 +408,83 @@ TEST_F(Bagtrim, ALockHeldPastTheWaitKeepsTheEdit) {
       EXPECT_EQ(tree_.ReadFile('C', kKept), edited) << c.answers;
     }
   }
+}
+
+// The names in \mailout, hidden ones included.
+std::vector<std::string> MailoutNames(e2e::BoardTree& tree) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(tree.Drive('C') + "/mailout"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A power cut at each write of the save takes back what was not forced; the
+// sysop's rerun of the same answers gives what an uncut run gives.
+TEST_F(Bagtrim, APowerCutAtEachWriteOfTheSaveIsMendedByARerun) {
+  const std::string answers = "7\ny\n5\ny\n20/1\n1\n";
+  WriteCtl(kSmall);
+  const e2e::RunResult unstopped = RunWith(answers);
+  ASSERT_EQ(unstopped.exitCode, 0);
+  const std::string saved = Ctl();
+  ASSERT_EQ(saved, Entry(12, 45, 1, 2, 1395) + Entry(12, 45, 3, 1, 0));
+  int cuts = 0;
+  for (int n = 1; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    WriteCtl(kSmall);
+    e2e::RunOptions o;
+    o.input = answers;
+    o.env = {{"GTSUITE_TEST_POWER_CUT_AT_WRITE", std::to_string(n)}};
+    const e2e::RunResult cut = e2e::Run(tree_, "bagtrim", o);
+    if (cut.exitCode == 0) break;
+    ++cuts;
+    // Nothing had been forced: the old file under its name, nothing beside.
+    EXPECT_EQ(Ctl(), kSmall);
+    EXPECT_EQ(MailoutNames(tree_), std::vector<std::string>{"gconsol.ctl"});
+    const e2e::RunResult again = RunWith(answers);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, unstopped.out);
+    EXPECT_EQ(Ctl(), saved);
+    EXPECT_EQ(MailoutNames(tree_), std::vector<std::string>{"gconsol.ctl"});
+  }
+  EXPECT_EQ(cuts, 1);
+}
+
+// The same for the copy a refused save keeps: a cut leaves it whole or not
+// at all, never an empty or partial table under a kept name.
+TEST_F(Bagtrim, APowerCutAtEachWriteOfAKeptCopyIsMendedByARerun) {
+  const std::string other = Entry(12, 45, 1, 2, 1395) + Entry(30, 3, 1, 1, 1);
+  const std::string edited = kSmall.substr(0, 30);
+  // Loads, deletes a board, finds the file changed at the save.
+  auto session = [&](const std::map<std::string, std::string>& env) {
+    WriteCtl(kSmall);
+    Session s(tree_, {}, env);
+    s.WaitFor("  choice ? ");
+    s.Send("5\ny\n20/1\n");
+    s.WaitFor("  choice ? ");
+    WriteCtl(other);
+    s.Send("1\n");
+    return s.Finish();
+  };
+  const e2e::RunResult unstopped = session({});
+  ASSERT_EQ(unstopped.exitCode, 5);
+  ASSERT_EQ(tree_.ReadFile('C', kKept), edited);
+  int cuts = 0;
+  for (int n = 1; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    std::filesystem::remove(tree_.PathOf('C', kKept));
+    const e2e::RunResult cut = session({{"GTSUITE_TEST_POWER_CUT_AT_WRITE", std::to_string(n)}});
+    if (cut.exitCode == 5) break;
+    ++cuts;
+    EXPECT_EQ(Ctl(), other);
+    EXPECT_FALSE(tree_.Exists('C', kKept));
+    const e2e::RunResult again = session({});
+    EXPECT_EQ(again.exitCode, 5);
+    EXPECT_EQ(again.out, unstopped.out);
+    EXPECT_EQ(Ctl(), other);
+    EXPECT_EQ(tree_.ReadFile('C', kKept), edited);
+  }
+  EXPECT_EQ(cuts, 1);
 }
 
 TEST_F(Bagtrim, StaleTemporariesOfTheFileGoAtStart) {
