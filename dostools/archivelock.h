@@ -1,6 +1,8 @@
-// The lock an archiver holds on the archive it extends, from reading the old
+// The lock pkarc holds on the archive it extends, from reading the old
 // archive to renaming the new one over it: two runs adding to one archive at
-// once (a bag of the report day, a backup of logsave) each keep their entries.
+// once each keep their entries. (pkzip, whose new archive libzip writes,
+// holds the lock of an existing archive only and gives a new one its name
+// only while the name is free.)
 #pragma once
 
 #include <string>

@@ -7,7 +7,8 @@
 #include <zip.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/lock.h"
 #include "dos/text.h"
-#include "dostools/archivelock.h"
 #include "dostools/common.h"
 #include "dostools/deflated.h"
 #include "dostools/sources.h"
@@ -77,14 +78,16 @@ class WorkFile {
   const std::string& path() const { return path_; }
   // The finished archive reaches the disk before its rename, and the rename
   // with its directory: after a power cut the board has the old archive or
-  // the new one, never an empty file under the name.
-  void ReplaceArchive(const std::string& archiveLinux) {
+  // the new one, never an empty file under the name. Without replace the
+  // archive only takes a name still free: a run that found no archive must
+  // not write over the one another run made meanwhile (false then).
+  bool ReplaceArchive(const std::string& archiveLinux, bool replace) {
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) FailErrno(dos_);
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     if (!synced) Fail("Insufficient disk space or write fault - " + dos_);
-    if (::rename(path_.c_str(), archiveLinux.c_str()) != 0) FailErrno(dos_);
+    if (!TakeName(archiveLinux, replace)) return false;
     path_.clear();
     const std::size_t slash = archiveLinux.find_last_of('/');
     const int dir =
@@ -93,9 +96,28 @@ class WorkFile {
     const bool dirSynced = ::fsync(dir) == 0 || errno == EINVAL;
     ::close(dir);
     if (!dirSynced) Fail("Insufficient disk space or write fault - " + dos_);
+    return true;
   }
 
  private:
+  bool TakeName(const std::string& archiveLinux, bool replace) {
+    if (!replace) {
+      if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, archiveLinux.c_str(),
+                      RENAME_NOREPLACE) == 0)
+        return true;
+      if (errno == EEXIST) return false;
+      if (errno != EINVAL && errno != ENOSYS) FailErrno(dos_);
+      // A file system without that rename: a link also fails on a taken name.
+      if (::link(path_.c_str(), archiveLinux.c_str()) == 0) {
+        ::unlink(path_.c_str());
+        return true;
+      }
+      if (errno == EEXIST) return false;
+    }
+    if (::rename(path_.c_str(), archiveLinux.c_str()) != 0) FailErrno(dos_);
+    return true;
+  }
+
   void CopyFrom(const std::string& from, const std::string& to, mode_t mode) {
     const int in = ::open(from.c_str(), O_RDONLY);
     if (in < 0) FailErrno(dos_);
@@ -187,29 +209,37 @@ void AddSource(zip_t* za, const ArchiveSource& s, Deflater& deflater) {
 
 // The file the archive's name stands for: a symbolic link (one the layer let
 // through, inside the drive) keeps its place, and the new archive replaces
-// the file it names.
+// the file it names, which may not exist yet.
 std::string LinkedFile(const std::string& linuxPath) {
-  struct stat st {};
-  if (::lstat(linuxPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return linuxPath;
-  char* real = ::realpath(linuxPath.c_str(), nullptr);
-  if (real == nullptr) return linuxPath;
-  std::string named = real;
-  std::free(real);
-  return named;
+  constexpr int kMaxLinks = 40;  // as the kernel's own limit
+  std::string path = linuxPath;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char named[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), named, sizeof named);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof named) return path;
+    std::string next(named, static_cast<std::size_t>(n));
+    if (next[0] != '/') next = path.substr(0, path.find_last_of('/') + 1) + next;
+    path = std::move(next);
+  }
+  return path;
 }
 
-int Pkzip(const std::vector<std::string>& args) {
-  const ArchiveRun run = ParseArchiveRun("pkzip", args);
+// One attempt at the run; false when the archive was missing and another run
+// made it meanwhile, so that this one has to add to that.
+bool AddToArchive(const ArchiveRun& run, Deflater& deflater) {
   const std::string& archive = run.archive;
-  ArchiveLock lock(archive);
-  const dos::ResolvedPath& where = lock.where();
-  // A killed pkzip leaves its work file and libzip's half-made archive.
-  dos::RemoveStaleTemporaries(archive);
-
+  // Held from reading the old archive to renaming the new one over it: a run
+  // that waited goes on with the archive the other left. A missing archive
+  // has nothing to hold; the first run to give it its name wins.
+  const dos::FileLock lock(archive, archive.c_str());
+  const dos::ResolvedPath where = dos::ResolvePath(archive);
+  if (where.error != 0) Fail(DosMessage(where.error) + " - " + archive);
   // An empty file counts as an empty archive, as pkarc has it.
   struct stat st {};
   const bool hasEntries =
-      where.exists && ::stat(where.linuxPath.c_str(), &st) == 0 && st.st_size > 0;
+      lock.held() && ::stat(where.linuxPath.c_str(), &st) == 0 && st.st_size > 0;
   const std::string target = LinkedFile(where.linuxPath);
   WorkFile work(target, archive, hasEntries);
   int code = 0;
@@ -217,14 +247,25 @@ int Pkzip(const std::vector<std::string>& args) {
       zip_open(work.path().c_str(), hasEntries ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (za == nullptr) Fail(ZipErrorText(code) + " - " + archive);
   OpenZip open(za);
-  Deflater deflater;
   for (const ArchiveSource& s : run.sources) AddSource(za, s, deflater);
   if (zip_close(za) != 0) Fail(std::string(zip_strerror(za)) + " - " + archive);
   open.Closed();
-  work.ReplaceArchive(target);
-  lock.Replaced();
+  if (!work.ReplaceArchive(target, lock.held())) return false;
   SetStamp(archive, StampNow());
-  return 0;
+  return true;
+}
+
+int Pkzip(const std::vector<std::string>& args) {
+  const ArchiveRun run = ParseArchiveRun("pkzip", args);
+  // A killed pkzip leaves its work file and libzip's half-made archive.
+  dos::RemoveStaleTemporaries(run.archive);
+  Deflater deflater;
+  // Each round that loses found no archive and then one made by another run;
+  // the next round holds that one's lock.
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round)
+    if (AddToArchive(run, deflater)) return 0;
+  Fail("Access denied - " + run.archive);
 }
 
 }  // namespace

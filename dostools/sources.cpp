@@ -36,7 +36,9 @@ ArchiveRun ParseArchiveRun(std::string_view tool, const std::vector<std::string>
   run.archive = args[0];
   run.where = dos::ResolvePath(run.archive);
   if (run.where.error != 0) Fail(DosMessage(run.where.error) + " - " + run.archive);
-  if (run.where.exists && run.where.isDirectory) Fail("Access denied - " + run.archive);
+  // A read-only archive stays as it is, as DOS keeps a read-only file.
+  if (run.where.exists && (run.where.isDirectory || run.where.readOnly))
+    Fail("Access denied - " + run.archive);
   if (HasWildcards(dos::NamePart(run.archive))) Fail("Invalid archive name - " + run.archive);
   run.sources =
       CollectSources(std::vector<std::string>(args.begin() + 1, args.end()), run.where.linuxPath);

@@ -3,6 +3,7 @@
 // archive while it is being extended.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -170,6 +171,29 @@ TEST(Archivers, AFailedRunLeavesNoArchiveWhereThereWasNone) {
     EXPECT_EQ(r.exitCode, 1) << c.tool;
     EXPECT_EQ(r.err, c.error) << c.tool;
     EXPECT_EQ(ListDir(tree.Drive('C')), std::vector<std::string>{"BIG.DAT"}) << c.tool;
+  }
+}
+
+// A read-only archive is not changed, by either archiver: the refusal comes
+// before anything is written.
+TEST(Archivers, AReadOnlyArchiveStaysAsItWas) {
+  for (const char* tool : {"pkzip", "pkarc"}) {
+    e2e::BoardTree tree;
+    tree.WriteFile('C', "A.TXT", "a");
+    tree.WriteFile('C', "B.TXT", "b");
+    e2e::RunOptions o;
+    o.args = {"BAG", "A.TXT"};
+    ASSERT_EQ(e2e::Run(tree, tool, o).exitCode, 0) << tool;
+    const std::string bag = tree.PathOf('C', "BAG");
+    ASSERT_EQ(::chmod(bag.c_str(), 0444), 0);
+    const std::string before = ReadAll(bag);
+    o.args = {"BAG", "B.TXT"};
+    const e2e::RunResult r = e2e::Run(tree, tool, o);
+    EXPECT_EQ(r.exitCode, 1) << tool;
+    EXPECT_EQ(r.err, std::string(tool) + ": Access denied - BAG\n");
+    EXPECT_EQ(ReadAll(bag), before) << tool;
+    EXPECT_EQ(ListDir(tree.Drive('C')), (std::vector<std::string>{"A.TXT", "B.TXT", "BAG"}))
+        << tool;
   }
 }
 

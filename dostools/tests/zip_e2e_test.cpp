@@ -223,6 +223,20 @@ TEST(Pkzip, AStopHalfWayLeavesOnlyHiddenWorkFiles) {
   EXPECT_EQ(tree.ReadFile('C', "MAILOUT/B0001045.123"), bag);
 }
 
+// A new bag being made: a stop half way leaves no bag at all, not even an
+// empty one the mailer would send or linkstat could not read.
+TEST(Pkzip, AStopWhileMakingANewArchiveLeavesNoArchive) {
+  e2e::BoardTree tree;
+  tree.MakeDir('C', "MAILOUT");
+  WriteNoise(tree.PathOf('C', "BIG.DAT"), 48u << 20);
+  const std::string dir = tree.PathOf('C', "MAILOUT");
+  e2e::RunOptions killed;
+  killed.args = {"\\MAILOUT\\B0001045.123", "BIG.DAT"};
+  killed.killWhen = [&] { return TemporaryGrown(dir, 1u << 20); };
+  EXPECT_EQ(e2e::Run(tree, "pkzip", killed).exitCode, -1);
+  for (const std::string& name : ListDir(dir)) EXPECT_EQ(name.substr(0, 2), ".~") << name;
+}
+
 // A bad year shift is the layer's configuration fault, as in the programs
 // that start the stand-ins: one line naming the variable, exit code 3.
 TEST(StandIns, ABadYearShiftStopsBeforeAnythingIsWritten) {
