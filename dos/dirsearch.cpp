@@ -84,11 +84,15 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
   if (!cutPattern) return kFileNotFound;
   namePattern = *cutPattern;
   ResolvedPath dir = ResolvePath(dirPart);
+  // A search does not see what a link off the drive names, as a listing
+  // leaves it out: nothing there to find, rather than a refusal.
+  if (dir.leavesDrive) return kPathNotFound;
   if (dir.error) return dir.error;
   if (!dir.exists || !dir.isDirectory) return kPathNotFound;
 
   if (!HasWildcards(namePattern)) {
     ResolvedPath p = ResolvePath(pattern);
+    if (p.leavesDrive) return kFileNotFound;
     if (p.error) return p.error;
     if (!p.exists) return kFileNotFound;
     std::size_t slash = p.linuxPath.find_last_of('/');
@@ -117,6 +121,9 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
       std::string full = dir.linuxPath;
       if (full.back() != '/') full += '/';
       full += name;
+      // What it returns can be opened: a link off the drive cannot.
+      if ((de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) && LinkLeavesDrive(dir, full))
+        continue;
       if (!EntryFor(full, name, e)) continue;
     }
     if (!Admitted(e, attrMask)) continue;

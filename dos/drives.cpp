@@ -25,6 +25,8 @@ using Components = std::vector<std::string>;
 struct DriveState {
   bool loaded = false;
   std::array<std::optional<std::string>, 26> roots;
+  std::array<std::string, 26> realRoots;  // found when a link needs them
+  bool wideLinks = false;                 // DOS_WIDE_LINKS=1: links may lead anywhere
   std::array<Components, 26> currentDirs;
   char currentDrive = 0;
   bool mapped = false;     // some DOS_DRIVE_x is set
@@ -80,6 +82,8 @@ void Load() {
   }
   if (!any) state.roots['C' - 'A'] = "/";
   state.mapped = any;
+  const char* wide = std::getenv("DOS_WIDE_LINKS");
+  state.wideLinks = wide != nullptr && std::string_view(wide) == "1";
 
   // The current drive is the one whose directory holds the working
   // directory; the longest match wins.
@@ -114,10 +118,15 @@ bool IsDir(const std::string& linuxPath) {
 }
 
 // The name of the entry in dir matching name: exact spelling first, else the
-// first case-insensitive match in name order.
-std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name) {
+// first case-insensitive match in name order. isLink tells whether it is a
+// symbolic link.
+std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name,
+                                      bool& isLink) {
   struct stat st {};
-  if (lstat(JoinLinux(dir, {name}).c_str(), &st) == 0) return name;
+  if (lstat(JoinLinux(dir, {name}).c_str(), &st) == 0) {
+    isLink = S_ISLNK(st.st_mode);
+    return name;
+  }
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return std::nullopt;
   std::vector<std::string> matches;
@@ -129,7 +138,52 @@ std::optional<std::string> MatchEntry(const std::string& dir, const std::string&
   closedir(d);
   if (matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
+  isLink = lstat(JoinLinux(dir, {matches.front()}).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   return matches.front();
+}
+
+std::string ParentOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The Linux path a path comes to once every link on it is followed, also
+// where what it names does not exist (yet): a new name, a dangling link.
+// Empty when that cannot be told (a loop of links, a missing folder).
+std::string FollowLinks(const std::string& path, int depth = 0) {
+  constexpr int kMaxLinks = 40;  // as the kernel's own limit
+  if (depth > kMaxLinks) return {};
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    const std::string dir = RealPath(ParentOf(path));
+    if (dir.empty()) return {};
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return dir == "/" ? "/" + name : dir + "/" + name;
+  }
+  if (std::string real = RealPath(path); !real.empty() || !S_ISLNK(st.st_mode)) return real;
+  char buf[PATH_MAX];
+  const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+  std::string target(buf, static_cast<std::size_t>(n));
+  if (target[0] != '/') target = ParentOf(path) + "/" + target;
+  return FollowLinks(target, depth + 1);
+}
+
+bool Within(const std::string& root, const std::string& path) {
+  if (root.empty() || path.empty()) return false;
+  if (root == "/" || path == root) return true;
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+         path[root.size()] == '/';
+}
+
+// True when what a path on the drive names, its links followed, lies in the
+// drive's own directory (compared as real paths: a root that is itself a
+// link is the directory it names).
+bool StaysOnDrive(char drive, const std::string& linuxPath) {
+  std::string& root = state.realRoots[drive - 'A'];
+  if (root.empty()) root = RealPath(*state.roots[drive - 'A']);
+  return Within(root, FollowLinks(linuxPath));
 }
 
 std::string DriveMapText() {
@@ -250,9 +304,12 @@ Resolution Resolve(std::string_view dosPath) {
 
   std::string linux = *root;
   r.path.exists = true;
+  bool sawLink = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    auto match = MatchEntry(linux, parts[i]);
+    bool isLink = false;
+    auto match = MatchEntry(linux, parts[i], isLink);
+    sawLink = sawLink || isLink;
     if (!match) {
       if (!last) r.path.error = kPathNotFound;
       r.path.exists = false;
@@ -269,6 +326,12 @@ Resolution Resolve(std::string_view dosPath) {
     }
   }
   r.path.linuxPath = linux;
+  // Only a link can lead off the drive: the DOS path itself cannot.
+  if (sawLink && r.path.error == 0 && !state.wideLinks && !StaysOnDrive(drive, linux)) {
+    r.path.error = kAccessDenied;
+    r.path.leavesDrive = true;
+    r.path.exists = false;
+  }
   if (r.path.exists) {
     struct stat st {};
     r.path.exists = stat(linux.c_str(), &st) == 0 || lstat(linux.c_str(), &st) == 0;
@@ -312,6 +375,19 @@ std::optional<std::string> MappedDriveDir(char letter) {
 }
 
 std::string DriveFault() { return state.driveFault; }
+
+std::string FileBehindLinks(const std::string& linuxPath) {
+  struct stat st {};
+  if (lstat(linuxPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return linuxPath;
+  std::string target = FollowLinks(linuxPath);
+  return target.empty() ? linuxPath : target;
+}
+
+bool LinkLeavesDrive(const ResolvedPath& dir, const std::string& linuxEntry) {
+  Load();
+  if (state.wideLinks || dir.drive == 0 || !state.roots[dir.drive - 'A']) return false;
+  return !StaysOnDrive(dir.drive, linuxEntry);
+}
 
 void ResetDrives() { state = DriveState{}; }
 

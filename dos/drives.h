@@ -32,13 +32,27 @@ struct ResolvedPath {
   bool exists = false;
   bool isDirectory = false;
   bool readOnly = false;  // no write permission: DOS's read-only attribute
+  // A symbolic link on the way resolves outside the drive's directory: the
+  // path is refused (error 5) unless DOS_WIDE_LINKS=1.
+  bool leavesDrive = false;
 };
 
 // Resolves a DOS path. Each component is taken as its 8.3 cut, as DOS takes
 // it; a name DOS refuses (a second point) is 2 at the end, 3 on the way.
 // Every directory on the way must exist (else 3); the last component may be
-// missing and then keeps the spelling given, cut to 8.3.
+// missing and then keeps the spelling given, cut to 8.3. Symbolic links are
+// followed while what they name lies in the drive's directory; one that
+// leads outside it is 5, as a file server with "wide links" off refuses it,
+// unless DOS_WIDE_LINKS=1 (the sysop's choice) lets every link be followed.
 ResolvedPath ResolvePath(std::string_view dosPath);
+
+// The file a Linux path names once the links at its end are followed (the
+// path itself when it is no link): a rewrite replaces that file and keeps
+// the link.
+std::string FileBehindLinks(const std::string& linuxPath);
+// True when linuxEntry, an entry of the resolved directory dir, is a link
+// that leads off dir's drive and DOS_WIDE_LINKS does not allow it.
+bool LinkLeavesDrive(const ResolvedPath& dir, const std::string& linuxEntry);
 
 // The full DOS path of a path, upper case, as DOS expands it ("C:\GT").
 // Empty when the drive is invalid.

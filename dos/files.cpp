@@ -152,7 +152,7 @@ bool SyncDirectoryOf(const std::string& linuxPath) {
 void RemoveStaleTemporaries(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error || p.linuxPath.empty() || p.linuxPath.back() == '/') return;
-  RemoveStaleTemporariesOf(p.linuxPath);
+  RemoveStaleTemporariesOf(FileBehindLinks(p.linuxPath));
 }
 
 // ---- FileRewrite
@@ -163,7 +163,9 @@ std::string TemporaryTemplate(const std::string& linuxTarget) {
 }
 
 FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(place) {
-  target_ = NewFile(dosPath, place);
+  // Through a link, the file it names is replaced, beside itself, and the
+  // link stays.
+  target_ = FileBehindLinks(NewFile(dosPath, place));
   RemoveStaleTemporariesOf(target_);
   std::string pattern = TemporaryTemplate(target_);
   int fd = mkstemp(pattern.data());

@@ -3,12 +3,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "dos/dirsearch.h"
 #include "dos/dosname.h"
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/files.h"
+#include "dos/lock.h"
 #include "dos/longnames.h"
+#include "dos/process.h"
+#include "dos/textreader.h"
 #include "dos/testing/fakes.h"
 
 namespace {
@@ -364,3 +370,166 @@ TEST(DriveFault, NamesTheLinuxPathTriedAndTheDriveMap) {
 }
 
 }  // namespace
+
+// Symbolic links on a drive: followed while they stay in the drive's
+// directory, refused (5) where they lead off it, unless DOS_WIDE_LINKS=1.
+class LinksTest : public ::testing::Test {
+ protected:
+  LinksTest() : drives_("CD") {
+    drives_.Write('C', "real/file.txt", "inside\r\n");
+    drives_.Write('D', "secret.txt", "outside\r\n");
+    drives_.MakeDir('D', "dir");
+    Link("real/file.txt", "in.txt");
+    Link("real", "indir");
+    Link(drives_.Path('D', "secret.txt"), "out.txt");
+    Link(drives_.Path('D', "dir"), "outdir");
+    Link("../D/secret.txt", "up.txt");  // relative, and off the drive
+    Link("real/missing.txt", "dangin.txt");
+    Link(drives_.Path('D', "missing.txt"), "dangout.txt");
+    Link("loop.txt", "loop.txt");
+    unsetenv("DOS_WIDE_LINKS");
+    dos::ResetDrives();
+  }
+  ~LinksTest() override {
+    unsetenv("DOS_WIDE_LINKS");
+    dos::ResetDrives();
+  }
+  void Link(const std::string& target, const std::string& name) {
+    ASSERT_EQ(::symlink(target.c_str(), drives_.Path('C', name).c_str()), 0) << name;
+  }
+  bool IsLink(const std::string& name) {
+    return std::filesystem::is_symlink(drives_.Path('C', name));
+  }
+  ScratchDrives drives_;
+};
+
+TEST_F(LinksTest, ALinkIsFollowedOnlyWhileItStaysOnTheDrive) {
+  struct Case {
+    const char* path;
+    int error;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"C:\\IN.TXT", 0, true},
+      {"C:\\INDIR\\FILE.TXT", 0, true},
+      {"C:\\INDIR\\NEW.TXT", 0, false},
+      {"C:\\DANGIN.TXT", 0, true},  // the entry is there; what it names is to be made
+      {"C:\\OUT.TXT", dos::kAccessDenied, false},
+      {"C:\\OUTDIR", dos::kAccessDenied, false},
+      {"C:\\OUTDIR\\NEW.TXT", dos::kAccessDenied, false},
+      {"C:\\UP.TXT", dos::kAccessDenied, false},
+      {"C:\\DANGOUT.TXT", dos::kAccessDenied, false},
+      {"C:\\LOOP.TXT", dos::kAccessDenied, false},
+      {"C:\\REAL\\FILE.TXT", 0, true},
+  };
+  for (const Case& c : cases) {
+    const dos::ResolvedPath p = dos::ResolvePath(c.path);
+    EXPECT_EQ(p.error, c.error) << c.path;
+    EXPECT_EQ(p.exists, c.exists) << c.path;
+    EXPECT_EQ(p.leavesDrive, c.error != 0) << c.path;
+  }
+  // The sysop's choice: every link is followed.
+  setenv("DOS_WIDE_LINKS", "1", 1);
+  dos::ResetDrives();
+  EXPECT_EQ(dos::ResolvePath("C:\\OUT.TXT").error, 0);
+  EXPECT_EQ(dos::ReadFileBytes("C:\\OUTDIR\\..\\OUT.TXT", "Test").size(), 9u);
+  // Any other value keeps links on the drive.
+  setenv("DOS_WIDE_LINKS", "yes", 1);
+  dos::ResetDrives();
+  EXPECT_EQ(dos::ResolvePath("C:\\OUT.TXT").error, dos::kAccessDenied);
+}
+
+TEST_F(LinksTest, EveryEntryOfTheLayerRefusesALinkOffTheDrive) {
+  using dos::testing::ErrorCodeOf;
+  const std::pair<const char*, std::function<void()>> refusals[] = {
+      {"read", [] { dos::ReadFileBytes("C:\\OUT.TXT", "Test"); }},
+      {"text", [] { dos::TextReader("C:\\UP.TXT", "Test"); }},
+      {"record", [] { dos::RecordFile("C:\\OUT.TXT", dos::RecordFile::Mode::ReadWrite, "Test"); }},
+      {"append", [] { dos::AppendFile("C:\\OUT.TXT", "Test"); }},
+      {"append new", [] { dos::AppendFile("C:\\DANGOUT.TXT", "Test"); }},
+      {"append in dir", [] { dos::AppendFile("C:\\OUTDIR\\NEW.TXT", "Test"); }},
+      {"rewrite", [] { dos::FileRewrite("C:\\OUT.TXT", "Test"); }},
+      {"size", [] { dos::FileSize("C:\\OUT.TXT", "Test"); }},
+      {"lock", [] { dos::FileLock("C:\\OUT.TXT", "Test"); }},
+      {"directory lock", [] { dos::DirectoryLock("C:\\OUTDIR\\", "Test"); }},
+  };
+  for (const auto& [what, call] : refusals) EXPECT_EQ(ErrorCodeOf(call), dos::kAccessDenied) << what;
+  std::uint32_t stamp = 0;
+  EXPECT_EQ(dos::GetFileStamp("C:\\OUT.TXT", stamp), dos::kAccessDenied);
+  EXPECT_EQ(dos::SetFileStamp("C:\\OUT.TXT", 0), dos::kAccessDenied);
+  EXPECT_EQ(dos::DeleteFile("C:\\OUT.TXT"), dos::kAccessDenied);
+  EXPECT_EQ(dos::RenameFile("C:\\OUT.TXT", "C:\\MOVED.TXT"), dos::kAccessDenied);
+  EXPECT_EQ(dos::RenameFile("C:\\REAL\\FILE.TXT", "C:\\OUTDIR\\FILE.TXT"), dos::kAccessDenied);
+  EXPECT_EQ(dos::MakeDir("C:\\OUTDIR\\SUB"), dos::kAccessDenied);
+  EXPECT_EQ(dos::ChangeDir("C:\\OUTDIR"), dos::kAccessDenied);
+  EXPECT_FALSE(dos::PathExists("C:\\OUT.TXT"));
+  EXPECT_EQ(dos::FindProgramAt("C:\\OUT.TXT"), "");
+  // Nothing outside was touched.
+  EXPECT_EQ(drives_.Read('D', "secret.txt"), "outside\r\n");
+  EXPECT_FALSE(drives_.Exists('D', "missing.txt"));
+  EXPECT_FALSE(drives_.Exists('D', "dir/NEW.TXT"));
+  EXPECT_FALSE(drives_.Exists('D', "dir/SUB"));
+  EXPECT_FALSE(drives_.Exists('D', "dir/FILE.TXT"));
+}
+
+TEST_F(LinksTest, ASearchDoesNotSeeWhatALinkOffTheDriveNames) {
+  std::vector<dos::DirEntry> found;
+  for (auto detail : {dos::FindDetail::Full, dos::FindDetail::Names}) {
+    ASSERT_EQ(dos::FindFiles("C:\\*.TXT", 0, found, detail), 0);
+    std::vector<std::string> names;
+    for (const auto& e : found) names.push_back(e.name);
+    // dangin.txt names a file still to be made on the drive: listed as before.
+    EXPECT_EQ(names, (std::vector<std::string>{"dangin.txt", "in.txt"}));
+  }
+  EXPECT_EQ(dos::FindFiles("C:\\OUT.TXT", 0, found), dos::kFileNotFound);
+  EXPECT_EQ(dos::FindFiles("C:\\OUTDIR\\*.*", 0, found), dos::kPathNotFound);
+  EXPECT_EQ(dos::FindFiles("C:\\INDIR\\*.TXT", 0, found), 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "file.txt");
+}
+
+TEST_F(LinksTest, ALinkOnTheDriveIsFollowedAndARewriteKeepsIt) {
+  const dos::Bytes read = dos::ReadFileBytes("C:\\IN.TXT", "Test");
+  EXPECT_EQ(std::string(read.begin(), read.end()), "inside\r\n");
+  {
+    dos::FileRewrite f("C:\\IN.TXT", "Test");
+    f.WriteLine("rewritten");
+    f.Commit();
+  }
+  EXPECT_TRUE(IsLink("in.txt"));
+  EXPECT_EQ(drives_.Read('C', "real/file.txt"), "rewritten\r\n");
+  {
+    dos::AppendFile f("C:\\DANGIN.TXT", "Test");
+    f.WriteLine("made");
+    f.Close();
+  }
+  EXPECT_TRUE(IsLink("dangin.txt"));
+  EXPECT_EQ(drives_.Read('C', "real/missing.txt"), "made\r\n");
+  {
+    dos::FileRewrite f("C:\\DANGIN.TXT", "Test");
+    f.WriteLine("again");
+    f.Commit();
+  }
+  EXPECT_TRUE(IsLink("dangin.txt"));
+  EXPECT_EQ(drives_.Read('C', "real/missing.txt"), "again\r\n");
+  // No temporary stayed, beside the link or the file.
+  for (const char* dir : {"", "real"})
+    for (const auto& e : std::filesystem::directory_iterator(drives_.Path('C', dir)))
+      EXPECT_NE(e.path().filename().string().substr(0, 2), ".~") << e.path();
+  EXPECT_EQ(dos::SetFileStamp("C:\\IN.TXT", 0x3B904E00), 0);
+  std::uint32_t stamp = 0;
+  EXPECT_EQ(dos::GetFileStamp("C:\\REAL\\FILE.TXT", stamp), 0);
+  EXPECT_EQ(stamp, 0x3B904E00u);
+}
+
+TEST_F(LinksTest, ADriveWhoseRootIsALinkKeepsItsOwnLinks) {
+  const std::string root = drives_.Path('D', "croot");
+  ASSERT_EQ(::symlink(drives_.Path('C').c_str(), root.c_str()), 0);
+  setenv("DOS_DRIVE_E", root.c_str(), 1);
+  dos::ResetDrives();
+  EXPECT_EQ(dos::ResolvePath("E:\\IN.TXT").error, 0);
+  EXPECT_EQ(dos::ResolvePath("E:\\INDIR\\FILE.TXT").error, 0);
+  EXPECT_EQ(dos::ResolvePath("E:\\OUT.TXT").error, dos::kAccessDenied);
+  unsetenv("DOS_DRIVE_E");
+  dos::ResetDrives();
+}
