@@ -165,7 +165,8 @@ TEST_F(Bagtrim, SaveRightAfterStart) {
             1);
 }
 
-// linkstat may be changing the file: the save waits for its lock.
+// Another program may be changing the file: bagtrim waits for its lock
+// before it reads the file (and again before it saves).
 TEST_F(Bagtrim, SaveWaitsForTheLockOfTheFile) {
   WriteCtl(kSmall);
   // Not inherited by bagtrim, which would then hold the lock itself.
