@@ -26,9 +26,14 @@ log_generations "$base" "$keep"
 consolidation_cases "$base" "$keep" || exit 1
 printf '5\ny\nC\n' >"$keep/restore5.in"
 head -n -1 "$keep/bagtrimA.in" >"$keep/bagtrimA.edit"
+# The report day unstopped, and the state a custom install makes.
+printf 'y\n012/045\n000/000\nC\n\ny\n' >"$keep/install.in"
+without_state() { sed '/^== state$/,/^== sysop messages$/{//!d}'; }
 rm -rf "$board" && cp -a "$base" "$board"
 at_time "$board" "$thursday" "$BIN/linkstat" R >/dev/null 2>&1
 want="$(report_day_outcome "$board")"
+at_time "$board" "$thursday" "$BIN/linkstat" C <"$keep/install.in" >/dev/null 2>&1
+cp "$board/GT/linkstdb.bin" "$keep/installed.bin"
 
 # How long a holder stays stopped: 0.3 to 1.5 seconds, well inside the
 # lock's wait, so that a waiter waits and then goes on.
@@ -113,27 +118,53 @@ paused_session() {
   tried=$((tried + 1))
 }
 
-# linkstat R is stopped at a random moment of the report day while a second
-# R waits for linkstdb.bin: the day as an unstopped one leaves it, one
-# summary, both ending with 0 (the second finds the day run).
+# True when file $1 carries a lock of the suite (an OFD record lock); with
+# every other program of the round stopped or not yet started, the lock is
+# the stopped one's.
+locked() {
+  local inode locks
+  inode="$(stat -c %i "$1" 2>/dev/null)" || return 1
+  read -r -d '' locks </proc/locks
+  [[ "$locks" == *"OFDLCK"*":$inode "* ]]
+}
+
+# linkstat R is stopped at a random moment of the report day (a round
+# counts when it then holds linkstdb.bin), while $1 waits for the file (report: a second R, which must
+# find the day run; install: linkstat C, a custom install, which must take
+# effect after the day). The day as an unstopped one leaves it, one
+# summary, every run ending with 0.
 paused_report() {
+  local other="$1" stopped=0
   LAUNCH_GROUP=1 launch holder "$board" "$thursday" /dev/null "$BIN/linkstat" R
-  random_pause 30
-  local stopped=0
-  stop_group holder && stopped=1
-  launch waiter "$board" "$thursday" /dev/null "$BIN/linkstat" R
+  random_pause 40
+  stop_group holder && locked "$board/GT/linkstdb.bin" && stopped=1
+  if [[ "$other" == report ]]; then
+    launch waiter "$board" "$thursday" /dev/null "$BIN/linkstat" R
+  else
+    launch waiter "$board" "$thursday" "$keep/install.in" "$BIN/linkstat" C
+  fi
   (( stopped )) && pause
   continue_group holder
   collect
   (( stopped )) || return
   expect_exit holder 0
   expect_exit waiter 0
-  local n
+  local n got expected="$want"
   n=$(summaries "$board")
+  got="$(report_day_outcome "$board")"
+  if [[ "$other" == install ]]; then
+    # The state is the install's; the rest is the day's.
+    if ! cmp -s "$board/GT/linkstdb.bin" "$keep/installed.bin"; then
+      lost=$((lost + 1))
+      note "the custom install undone"
+    fi
+    got="$(without_state <<<"$got")"
+    expected="$(without_state <<<"$want")"
+  fi
   if (( n == 0 )); then
     lost=$((lost + 1))
     note "no summary"
-  elif (( n > 1 )) || [[ "$(report_day_outcome "$board")" != "$want" ]]; then
+  elif (( n > 1 )) || [[ "$got" != "$expected" ]]; then
     damaged=$((damaged + 1))
     note "$n summaries, or a report unlike an unstopped day's"
   fi
@@ -161,11 +192,13 @@ paused_save() {
 
 while more_rounds "$round"; do
   rm -rf "$board" && cp -a "$base" "$board"
-  case $((round % 4)) in
+  case $((round % 6)) in
     0) paused_session restore ;;
     1) paused_session bagtrim ;;
-    2) paused_report ;;
+    2) paused_report report ;;
     3) paused_save ;;
+    4) paused_report install ;;
+    5) paused_save ;;
   esac
   check_leftovers "$board"
   round=$((round + 1))
