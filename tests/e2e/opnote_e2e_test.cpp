@@ -170,7 +170,7 @@ class OpnoteBesideTheHost : public OpnoteE2e {
   bool JournalLeft() {
     return std::filesystem::exists(tree_.PathOf('C', "GT\\MSGS") + "/.~GTMSGJ");
   }
-  const std::string kHostTexts = Text(0, "host one") + Text(8, "host nine");
+  const std::string kHostTexts = Text(8, "host nine") + Text(0, "host one");
 };
 
 TEST_F(OpnoteBesideTheHost, KeepsTheHostsTextsAndShowsTheNewOneUnderItsNumber) {
@@ -197,11 +197,11 @@ TEST_F(OpnoteE2e, WordsThatBeginWithTheSlotMarkOpenNoSlot) {
   EXPECT_EQ(shown.out.find("(no text"), std::string::npos) << shown.out;
 }
 
-// The power goes at each write of a message in turn; then the sysop runs
-// opnote again. What the host shows is always whole: no header without its
-// text, the first message there once or not at all, the host's texts as
-// they were; and the files end as after unstopped runs.
-TEST_F(OpnoteBesideTheHost, APowerCutAtEachWriteLeavesTheAreaWhole) {
+// A kill, or the power going, at each write of a message in turn; then the
+// sysop runs opnote again. What the host shows is always whole: no header
+// without its text, the first message there once or not at all, the host's
+// texts as they were; and the files end as after unstopped runs.
+TEST_F(OpnoteBesideTheHost, AStopOrAPowerCutAtEachWriteLeavesTheAreaWhole) {
   const std::string ctl = Ctl(), mes = Mes("00001.MES");
   auto runUnstopped = [&](const std::vector<std::vector<std::string>>& notes) {
     tree_.WriteFile('C', "GT\\MSGS\\message.ctl", ctl);
@@ -213,37 +213,39 @@ TEST_F(OpnoteBesideTheHost, APowerCutAtEachWriteLeavesTheAreaWhole) {
   const auto both = runUnstopped({{"first"}, {"again"}});
   const auto first = runUnstopped({{"first"}});
 
-  int cuts = 0;
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_LT(n, 30);
-    tree_.WriteFile('C', "GT\\MSGS\\message.ctl", ctl);
-    tree_.WriteFile('C', "GT\\MSGS\\GTMSGS\\00001.MES", mes);
-    e2e::RunOptions o;
-    o.env["GTSUITE_TEST_POWER_CUT_AT_WRITE"] = std::to_string(n);
-    const e2e::RunResult cut = Opnote({"first"}, o);
-    if (cut.exitCode == 0) break;
-    ++cuts;
-    ASSERT_EQ(cut.exitCode, -1) << cut.out;
-    const auto area = e2e::ReadMessageArea(tree_.PathOf('C', "GT\\MSGS"));
-    const bool landed = Ctl() != ctl;
-    if (landed) {
-      EXPECT_EQ(Ctl(), first.first);
-      ASSERT_EQ(area.size(), 4u);
-      EXPECT_EQ(area[3].text, "\r\nfirst \r\n\r\n");
-    }
-    EXPECT_EQ(Mes("00001.MES").substr(0, kHostTexts.size()), kHostTexts);
-    EXPECT_EQ(area[1].text, "host nine\r\n");
+  for (const char* stop : {"GTSUITE_TEST_STOP_AT_WRITE", "GTSUITE_TEST_POWER_CUT_AT_WRITE"}) {
+    int stops = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(stop) + "=" + std::to_string(n));
+      ASSERT_LT(n, 30);
+      tree_.WriteFile('C', "GT\\MSGS\\message.ctl", ctl);
+      tree_.WriteFile('C', "GT\\MSGS\\GTMSGS\\00001.MES", mes);
+      e2e::RunOptions o;
+      o.env[stop] = std::to_string(n);
+      const e2e::RunResult cut = Opnote({"first"}, o);
+      if (cut.exitCode == 0) break;
+      ++stops;
+      ASSERT_EQ(cut.exitCode, -1) << cut.out;
+      const auto area = e2e::ReadMessageArea(tree_.PathOf('C', "GT\\MSGS"));
+      const bool landed = Ctl() != ctl;
+      if (landed) {
+        EXPECT_EQ(Ctl(), first.first);
+        ASSERT_EQ(area.size(), 4u);
+        EXPECT_EQ(area[3].text, "\r\nfirst \r\n\r\n");
+      }
+      EXPECT_EQ(Mes("00001.MES").substr(0, kHostTexts.size()), kHostTexts);
+      EXPECT_EQ(area[1].text, "host nine\r\n");
 
-    ASSERT_EQ(Opnote({"again"}).exitCode, 0);
-    const auto& want = landed ? both : again;
-    EXPECT_EQ(Ctl(), want.first);
-    EXPECT_EQ(Mes("00001.MES"), want.second);
-    EXPECT_FALSE(JournalLeft());
+      ASSERT_EQ(Opnote({"again"}).exitCode, 0);
+      const auto& want = landed ? both : again;
+      EXPECT_EQ(Ctl(), want.first);
+      EXPECT_EQ(Mes("00001.MES"), want.second);
+      EXPECT_FALSE(JournalLeft());
+    }
+    // The old block's rewrite, the journal, the text, the header, the
+    // journal's removal.
+    EXPECT_GE(stops, 5) << stop;
   }
-  // The old block's rewrite, the journal, the text, the header, the
-  // journal's removal.
-  EXPECT_GE(cuts, 4);
 }
 
 }  // namespace
