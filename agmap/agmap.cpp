@@ -13,7 +13,6 @@
 #include "dos/drives.h"
 #include "dos/files.h"
 #include "hostlib/hostconfig.h"
-#include "linkstat/reportreader.h"
 
 namespace agmap {
 

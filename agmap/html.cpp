@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "linkstat/reportreader.h"
+#include "formats/reportfile.h"
+#include "formats/text.h"
 
 namespace agmap {
 
@@ -22,12 +23,6 @@ constexpr std::array<std::uint16_t, 128> kCp437High = {
     0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-std::string Pad(unsigned long value, std::size_t width) {
-  std::string s = std::to_string(value);
-  while (s.size() < width) s.insert(0, 1, '0');
-  return s;
-}
 
 }  // namespace
 
@@ -53,21 +48,15 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
-std::string NodeText(std::int32_t key) { return linkstat::report::NodeNumberText(key); }
+std::string NodeText(std::int32_t key) { return formats::report::NodeNumberText(key); }
 
-std::string EchoText(std::int32_t echo) { return linkstat::report::EchoNumberText(echo); }
+std::string EchoText(std::int32_t echo) { return formats::report::EchoNumberText(echo); }
 
 std::string BoardAnchor(std::int32_t key) {
-  if (key >= 0 && key <= 999999) return "b" + Pad(static_cast<unsigned long>(key), 6);
+  if (key >= 0 && key <= 999999) return "b" + formats::PadNumber(key, 6);
   return "b" + std::to_string(key);
 }
 
-std::string StampText(std::uint32_t v) {
-  // Bits 31-25 year - 1980, 24-21 month, 20-16 day, 15-11 hour, 10-5 minute.
-  const unsigned year = (v >> 25) + 1980, month = (v >> 21) & 0x0F, day = (v >> 16) & 0x1F;
-  const unsigned hour = (v >> 11) & 0x1F, minute = (v >> 5) & 0x3F;
-  return std::to_string(year) + "-" + Pad(month, 2) + "-" + Pad(day, 2) + " " + Pad(hour, 2) +
-         ":" + Pad(minute, 2);
-}
+std::string StampText(std::uint32_t stamp) { return formats::StampSortText(stamp); }
 
 }  // namespace agmap

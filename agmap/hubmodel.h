@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "linkstat/reportreader.h"
+#include "formats/reportfile.h"
 
 namespace agmap {
 
-namespace rf = linkstat::report;
+namespace rf = formats::report;
 
 // A bag older than this many days makes its echo, board and link stand out.
 inline constexpr int kStaleDays = 7;

@@ -7,19 +7,13 @@
 #include "dos/dirsearch.h"
 #include "dos/drives.h"
 #include "dos/files.h"
+#include "formats/text.h"
 
 namespace agview {
 
-namespace rf = linkstat::report;
+namespace rf = formats::report;
 
 namespace {
-
-// Zero-padded decimal of a value that is never negative here.
-std::string Pad(unsigned long value, std::size_t width) {
-  std::string s = std::to_string(value);
-  while (s.size() < width) s.insert(0, 1, '0');
-  return s;
-}
 
 std::string Right(std::string_view text, std::size_t width) {
   std::string s(text);
@@ -46,20 +40,11 @@ std::string StatusText(std::uint8_t status) {
   return "unknown status " + std::to_string(status);
 }
 
-std::string StampText(std::uint32_t v) {
-  // DOS packed date and time: bits 31-25 year - 1980, 24-21 month, 20-16 day,
-  // 15-11 hour, 10-5 minute, 4-0 seconds / 2.
-  unsigned year = (v >> 25) + 1980, month = (v >> 21) & 0x0F, day = (v >> 16) & 0x1F;
-  unsigned hour = (v >> 11) & 0x1F, minute = (v >> 5) & 0x3F, second = (v & 0x1F) * 2;
-  return Pad(month, 2) + "/" + Pad(day, 2) + "/" + std::to_string(year) + " " + Pad(hour, 2) + ":" +
-         Pad(minute, 2) + ":" + Pad(second, 2);
-}
-
 }  // namespace
 
-std::vector<std::string> FormatReport(const ReportContents& c) {
+std::vector<std::string> FormatReport(const rf::ReportContents& c) {
   std::vector<std::string> out;
-  out.push_back(" board " + NodeText(c.board) + ", written " + StampText(c.stamp));
+  out.push_back(" board " + NodeText(c.board) + ", written " + formats::StampText(c.stamp));
   out.push_back("");
   out.push_back(" " + std::to_string(c.nodes.size()) + " nodes");
   out.push_back("   net/node   days  sources  sends");
@@ -109,9 +94,9 @@ bool ShowFile(const std::string& path) {
     return false;
   }
   dos::Bytes bytes = dos::ReadFileBytes(path, "agview");
-  ReportContents contents;
+  rf::ReportContents contents;
   std::string error;
-  if (!DecodeReportFile(bytes, contents, error)) {
+  if (!rf::DecodeReportFile(bytes, contents, error)) {
     dos::WriteLn(" damaged: " + error);
     return false;
   }

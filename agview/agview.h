@@ -1,22 +1,18 @@
 // agview: prints report data files (AG*.rrr / AG*.lll) as readable tables
-// for sysops and collecting hubs. A damaged file is described, never read
-// past its end.
+// for sysops and collecting hubs, decoded by the strict reader of
+// formats/reportfile.h. A damaged file is described, never read past its end.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "linkstat/reportreader.h"
+#include "formats/reportfile.h"
 
 namespace agview {
 
-// The project's one reader of the layout decodes the files.
-using linkstat::report::DecodeReportFile;
-using linkstat::report::ReportContents;
-
 // The readable tables, one text per console line.
-std::vector<std::string> FormatReport(const ReportContents& contents);
+std::vector<std::string> FormatReport(const formats::report::ReportContents& contents);
 
 // The usage text, shown without a file and by --help.
 void WriteUsage();

@@ -9,7 +9,7 @@
 namespace {
 
 using agmap::FileKind;
-namespace rf = linkstat::report;
+namespace rf = formats::report;
 constexpr std::int32_t kNoSource = rf::kNoSourceKey, kSponsored = rf::kSponsoredKey;
 
 struct Echo {

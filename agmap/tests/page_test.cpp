@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace rf = linkstat::report;
+namespace rf = formats::report;
 
 TEST(AgmapHtml, EscapesMarkupBytesAndControls) {
   struct Case {

@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace rf = linkstat::report;
+namespace rf = formats::report;
 
 // 2 nodes (012/034 fed 1 echo, sends 2; no source with 1 echo), 2 echoes,
 // 2 sends; written 12/17/2009 10:00:00 by 012/045.
@@ -31,9 +31,9 @@ dos::Bytes SampleFile() {
 TEST(AgviewDecode, WholeFileShowsEveryTable) {
   dos::Bytes b = SampleFile();
   ASSERT_EQ(b.size(), 15u + 18u + 5u + 10u + 4u);
-  agview::ReportContents c;
+  rf::ReportContents c;
   std::string error;
-  ASSERT_TRUE(agview::DecodeReportFile(b, c, error)) << error;
+  ASSERT_TRUE(rf::DecodeReportFile(b, c, error)) << error;
   std::vector<std::string> expected = {
       " board 012/045, written 12/17/2009 10:00:00",
       "",
@@ -59,53 +59,19 @@ TEST(AgviewDecode, EmptyWeekIsTwentyBytes) {
   rf::AppendItem(b, {1002, rf::kCodeBoard});
   rf::AppendItem(b, {0, rf::kCodeCount});
   rf::AppendItem(b, {0, rf::kCodeCount});
-  agview::ReportContents c;
+  rf::ReportContents c;
   std::string error;
-  ASSERT_TRUE(agview::DecodeReportFile(b, c, error)) << error;
+  ASSERT_TRUE(rf::DecodeReportFile(b, c, error)) << error;
   EXPECT_TRUE(c.nodes.empty());
   EXPECT_TRUE(c.echoes.empty());
   EXPECT_TRUE(c.sends.empty());
 }
 
-// Each kind of damage is refused with its reason, and nothing is read past
-// the end of the bytes (the sanitizer build would catch that).
-TEST(AgviewDecode, DamagedFilesAreRefused) {
-  struct Case {
-    const char* name;
-    void (*damage)(dos::Bytes&);
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"empty", [](dos::Bytes& b) { b.clear(); }, "only 0 bytes"},
-      {"cut to 19", [](dos::Bytes& b) { b.resize(19); }, "too short"},
-      {"old type", [](dos::Bytes& b) { b[4] = 1; }, "the first item (file type) has the code 1"},
-      {"board code", [](dos::Bytes& b) { b[9] = 0; }, "the second item (board)"},
-      {"first signature", [](dos::Bytes& b) { b[14] = 0; }, "the third item (node count)"},
-      {"huge node count", [](dos::Bytes& b) { b[13] = 0x7F; }, "the node count 2130706434"},
-      {"negative node count", [](dos::Bytes& b) { b[13] = 0xFF; }, "the node count -"},
-      {"second signature", [](dos::Bytes& b) { b[15 + 18 + 4] = 7; }, "the echo count after"},
-      {"huge echo count", [](dos::Bytes& b) { b[15 + 18 + 3] = 0x40; },
-       "the echo count 1073741826"},
-      {"negative sends", [](dos::Bytes& b) { b[15 + 8] = 0x80; }, "negative send count"},
-      {"byte added", [](dos::Bytes& b) { b.push_back(0); }, "53 bytes where its counts give 52"},
-      {"byte missing", [](dos::Bytes& b) { b.pop_back(); }, "51 bytes where its counts give 52"},
-      {"send out of range", [](dos::Bytes& b) { b[b.size() - 2] = 3; },
-       "names the echo position 3"},
-      {"send zero", [](dos::Bytes& b) { b[b.size() - 2] = 0; }, "names the echo position 0"},
-  };
-  for (const Case& c : cases) {
-    dos::Bytes b = SampleFile();
-    c.damage(b);
-    dos::Bytes exact(b.begin(), b.end());  // no slack capacity behind the data
-    agview::ReportContents contents;
-    std::string error;
-    EXPECT_FALSE(agview::DecodeReportFile(exact, contents, error)) << c.name;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
-  }
-}
+// The damaged files stand, with the hub's verdict beside the decode's, in
+// formats/tests/reportfile_cases_test.cpp.
 
 TEST(AgviewFormat, LongSendListsWrapAndMarkersHaveNames) {
-  agview::ReportContents c;
+  rf::ReportContents c;
   c.board = 1002;
   c.nodes.push_back({8888888, 0, 1, 0});
   c.nodes.push_back({5006, 1, 0, 9});

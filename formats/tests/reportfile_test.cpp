@@ -1,13 +1,13 @@
-// The shared reader beyond what agview's tests show: the node records'
-// source counts must account for the echo records, which gives each echo
-// its source; and a span of bytes inside a larger buffer reads alike.
-#include "linkstat/reportreader.h"
+// The strict decode beyond the table of cases: the node records' source
+// counts give each echo its source; and a span of bytes inside a larger
+// buffer reads alike.
+#include "formats/reportfile.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-namespace rf = linkstat::report;
+namespace rf = formats::report;
 
 // 006/002 feeds two echoes, the board sponsors one, one has no source.
 dos::Bytes File(std::int16_t firstSources = 2) {

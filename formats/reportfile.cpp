@@ -1,6 +1,8 @@
-#include "linkstat/reportreader.h"
+#include "formats/reportfile.h"
 
-namespace linkstat::report {
+#include "formats/text.h"
+
+namespace formats::report {
 
 namespace {
 
@@ -9,13 +11,6 @@ bool CheckItem(const CodedItem& item, std::uint8_t code, const char* what, std::
   error = std::string(what) + " has the code " + std::to_string(item.code) + " instead of " +
           std::to_string(code);
   return false;
-}
-
-// Zero-padded decimal of a value that is never negative here.
-std::string Pad(long value, std::size_t width) {
-  std::string s = std::to_string(value);
-  while (s.size() < width) s.insert(0, 1, '0');
-  return s;
 }
 
 }  // namespace
@@ -81,7 +76,8 @@ bool DecodeReportFile(std::span<const std::uint8_t> bytes, ReportContents& conte
   const std::size_t sendStart = echoStart + kEchoRecordSize * static_cast<std::size_t>(e);
   contents.sends.reserve(static_cast<std::size_t>(s));
   for (std::int64_t i = 0; i < s; ++i) {
-    const std::int16_t pos = dos::GetI16(p, sendStart + kSendRecordSize * static_cast<std::size_t>(i));
+    const std::int16_t pos =
+        dos::GetI16(p, sendStart + kSendRecordSize * static_cast<std::size_t>(i));
     if (pos < 1 || pos > e) {
       error = "send record " + std::to_string(i + 1) + " names the echo position " +
               std::to_string(pos) + ", outside the " + std::to_string(e) + " echo records";
@@ -117,14 +113,104 @@ std::vector<std::int32_t> EchoSources(const ReportContents& contents) {
   return sources;
 }
 
+HubVerdict CheckHubReport(std::span<const std::uint8_t> head, std::uint64_t size) {
+  using Kind = HubVerdict::Kind;
+  using Reason = HubVerdict::Reason;
+  HubVerdict v;
+  const std::uint64_t held = head.size();
+  // Where the hub reads a 5-byte item: none when the file ends exactly there
+  // (bad), a read past the end when it ends inside it.
+  enum class At { Item, End, Cut };
+  auto item = [&](std::uint64_t pos) {
+    if (pos >= size) return At::End;
+    return pos + kItemSize > held ? At::Cut : At::Item;
+  };
+  auto code = [&](std::uint64_t pos) { return head[static_cast<std::size_t>(pos) + kItemCode]; };
+  auto value = [&](std::uint64_t pos) {
+    return dos::GetI32(head.data(), static_cast<std::size_t>(pos) + kItemValue);
+  };
+  auto done = [&](Kind kind, Reason reason = Reason::None) {
+    v.kind = kind;
+    v.reason = reason;
+    return v;
+  };
+
+  switch (item(kStampItem)) {
+    case At::Cut:
+      return done(Kind::CutInItem);
+    case At::End:
+      v.typeRead = true;
+      return done(Kind::Bad);
+    case At::Item:
+      break;
+  }
+  v.typeRead = true;
+  v.type = code(kStampItem);
+  if (v.type != kCodeStamp) return done(Kind::Bad);
+
+  switch (item(kBoardItem)) {
+    case At::Cut:
+      return done(Kind::CutInItem);
+    case At::End:
+      return done(Kind::Bad);
+    case At::Item:
+      break;
+  }
+  if (code(kBoardItem) != kCodeBoard) return done(Kind::Bad);
+
+  switch (item(kNodeCountItem)) {
+    case At::Cut:
+      return done(Kind::CutInItem);
+    case At::End:
+      return done(Kind::Bad);
+    case At::Item:
+      break;
+  }
+  if (code(kNodeCountItem) != kCodeCount) return done(Kind::Bad, Reason::FirstSignature);
+  const std::int64_t n = value(kNodeCountItem);
+  // No file holds fewer than no node records; with a negative count the
+  // size test below could pass a damaged file.
+  if (n < 0) return done(Kind::Bad);
+  // Sizes are figured in 64 bits so that no count can wrap them into a pass.
+  const std::int64_t endOfFirstSection =
+      ReportFileSize(n, 0, 0) - static_cast<std::int64_t>(kItemSize);
+  if (static_cast<std::int64_t>(size) <= endOfFirstSection)
+    return done(Kind::Bad, Reason::FirstSectionShort);
+
+  // The records lie before the end of the first section, inside the file,
+  // and at most kHubMostNodeRecords of them inside head.
+  const std::int64_t records = n < kHubMostNodeRecords ? n : kHubMostNodeRecords;
+  std::uint64_t pos = kNodeRecords;
+  std::int64_t s = 0;
+  for (std::int64_t i = 0; i < records; ++i, pos += kNodeRecordSize) {
+    if (pos + kNodeRecordSize > held) return done(Kind::CutInItem);
+    s += dos::GetI16(head.data(), static_cast<std::size_t>(pos) + kNodeSends);
+  }
+
+  switch (item(pos)) {
+    case At::Cut:
+      return done(Kind::CutInItem);
+    case At::End:
+      return done(Kind::Bad);
+    case At::Item:
+      break;
+  }
+  if (code(pos) != kCodeCount) return done(Kind::Bad, Reason::SecondSignature);
+  const std::int64_t e = value(pos);
+  const std::int64_t whole = endOfFirstSection + static_cast<std::int64_t>(kSendRecordSize) * s +
+                             static_cast<std::int64_t>(kEchoRecordSize) * (e + 1);
+  return done(static_cast<std::int64_t>(size) == whole ? Kind::Whole : Kind::Bad);
+}
+
 std::string NodeNumberText(std::int32_t key) {
-  if (key >= 0 && key <= 999999) return Pad(key / 1000, 3) + "/" + Pad(key % 1000, 3);
+  if (key >= 0 && key <= 999999) return PadNumber(key / 1000, 3) + "/" + PadNumber(key % 1000, 3);
   return std::to_string(key);
 }
 
 std::string EchoNumberText(std::int32_t echo) {
-  if (echo >= 0 && echo <= 99999) return "E" + Pad(echo / 1000, 2) + "/" + Pad(echo % 1000, 3);
+  if (echo >= 0 && echo <= 99999)
+    return "E" + PadNumber(echo / 1000, 2) + "/" + PadNumber(echo % 1000, 3);
   return std::to_string(echo);
 }
 
-}  // namespace linkstat::report
+}  // namespace formats::report
