@@ -44,10 +44,8 @@ TEST(HiddenFile, RefusesOtherNamesMissingDirectoriesAndLinks) {
     int code;
   } cases[] = {
       {"C:\\GT", "REC.DAT", dos::kRangeError},  // a DOS name is the programs' own
-      {"C:\\GT", ".~", dos::kRangeError},
-      {"C:\\GT", ".~A/B", dos::kRangeError},
-      {"C:\\GT", ".~A\\B", dos::kRangeError},
-      {"C:\\NONE", ".~REC", dos::kPathNotFound},
+      {"C:\\GT", ".~", dos::kRangeError},      {"C:\\GT", ".~A/B", dos::kRangeError},
+      {"C:\\GT", ".~A\\B", dos::kRangeError},  {"C:\\NONE", ".~REC", dos::kPathNotFound},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
