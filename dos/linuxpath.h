@@ -12,4 +12,15 @@ LinuxKind KindOf(const std::string& linuxPath);
 // The process's working directory; empty when it cannot be had.
 std::string WorkingDirectory();
 
+// The directory of the running program's own file ("/usr/bin").
+std::string OwnProgramDirectory();
+
+// What a shell runs for a command name: the first executable regular file
+// of that name in the Linux list PATH (":" between directories); empty when
+// none, or when PATH is a DOS list, which no shell reads.
+std::string FindOnShellPath(const std::string& name);
+
+// True when both paths name one existing file (links followed).
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace dos

@@ -42,8 +42,14 @@ class ErrorConsole : public Console {
 // A stop caused by a path on no drive gets one line on standard error with
 // the Linux path tried and the drive map; standard output stays the
 // program's own.
+std::string& StopCause() {
+  static std::string cause;
+  return cause;
+}
+
 void ReportDriveFault(int code) {
-  const std::string fault = DriveFault();
+  std::string fault = DriveFault();
+  if (fault.empty()) fault = StopCause();
   if (code == 0 || fault.empty()) return;
   ErrorConsole errors;
   errors.Write(std::string(program_invocation_short_name) + ": " + fault + "\n");
@@ -83,6 +89,8 @@ int Guarded(const std::function<int()>& body, bool reportOnStandardError) {
 }
 
 }  // namespace
+
+void NoteStopCause(std::string_view line) { StopCause() = std::string(line); }
 
 int GuardedMain(const std::function<int()>& body) { return Guarded(body, false); }
 int GuardedToolMain(const std::function<int()>& body) { return Guarded(body, true); }

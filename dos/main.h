@@ -18,6 +18,13 @@ int GuardedMain(const std::function<int()>& body);
 // the configuration line and a run-time error's line are written there.
 int GuardedToolMain(const std::function<int()>& body);
 
+// A set-up fault that stops the program (GTPATH unset or mistyped, gt.cnf
+// missing): one line naming the cause and its fix, written to standard error
+// as "PROGRAM: LINE" when the program then ends with a non-zero exit code.
+// Standard output keeps the program's own texts. The last one noted counts;
+// a path on no drive is named instead, since that line is more exact.
+void NoteStopCause(std::string_view line);
+
 // What "--help" and "--version" show for a program.
 struct ProgramInfo {
   std::string_view name;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "dos/clock.h"
 #include "dos/console.h"
@@ -56,10 +59,16 @@ class Report {
     dos::WriteLn(title);
   }
   void Line(const std::string& text) { dos::WriteLn("  " + text); }
-  // A line with its verdict; a failed need is listed again at the end.
-  void Need(const std::string& text, bool ok, const std::string& problem) {
+  // A line with its verdict; a failed need is listed again at the end,
+  // with the line that mends it.
+  void Need(const std::string& text, bool ok, const std::string& problem,
+            const std::string& fix = {}) {
     Line(text + (ok ? "  ok" : "  MISSING"));
-    if (!ok) problems_.push_back(problem);
+    if (!ok) Problem(problem, fix);
+  }
+  // A problem that has no line of its own above.
+  void Problem(const std::string& problem, const std::string& fix) {
+    problems_.push_back({problem, fix});
   }
   int Finish() {
     dos::WriteLn();
@@ -70,13 +79,35 @@ class Report {
     dos::WriteLn(std::to_string(problems_.size()) +
                  (problems_.size() == 1 ? " problem" : " problems") +
                  ", a nightly run would fail:");
-    for (const std::string& p : problems_) Line(p);
+    for (const auto& [problem, fix] : problems_) {
+      Line(problem);
+      if (!fix.empty()) Line("  fix: " + fix);
+    }
     return 1;
   }
 
  private:
-  std::vector<std::string> problems_;
+  std::vector<std::pair<std::string, std::string>> problems_;
 };
+
+// The folder of the stand-ins that belong to this gtcheck: beside it in a
+// build tree, the private libexec/gtsuite folder of an install.
+std::string StandInFolder() {
+  const std::string own = dos::OwnProgramDirectory();
+  if (own.empty()) return {};
+  if (dos::KindOf(own + "/pkzip") == dos::LinuxKind::File) return own;
+  const std::size_t cut = own.rfind('/');
+  const std::string installed = (cut == 0 ? std::string() : own.substr(0, cut)) + "/libexec/gtsuite";
+  if (dos::KindOf(installed + "/pkzip") == dos::LinuxKind::File) return installed;
+  return {};
+}
+
+// A shell word in single quotes, as the fixes are meant to be pasted.
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 bool IsFolder(const std::string& linuxPath) {
   return dos::KindOf(linuxPath) == dos::LinuxKind::Directory;
@@ -91,7 +122,9 @@ void DriveMap(Report& r) {
     any = true;
     const std::string dir = dos::MappedDriveDir(letter).value_or("");
     r.Need(std::string(1, letter) + ": " + dir, IsFolder(dir),
-           std::string(1, letter) + ": " + dir + " does not exist (" + name + ")");
+           std::string(1, letter) + ": " + dir + " does not exist (" + name + ")",
+           "mkdir -p " + Quoted(dir) + ", or export " + name +
+               "= the folder the host's emulator mounts as " + letter + ":");
   }
   if (!any) r.Line("no DOS_DRIVE_x is set: drive C: is the Linux root /, no other drive exists");
 }
@@ -113,7 +146,12 @@ bool Folder(Report& r, const std::string& label, const std::string& dosDir) {
   std::string where = p.linuxPath;
   if (p.error == dos::kInvalidDrive) where = "(on no drive)";
   const bool ok = p.error == 0 && p.exists && p.isDirectory;
-  r.Need(label + dosDir + "  " + where, ok, label + dosDir + " is no folder " + where);
+  std::string fix;
+  if (p.error == dos::kInvalidDrive)
+    fix = "map its drive: export DOS_DRIVE_" + std::string(1, p.drive ? p.drive : 'C') + "=FOLDER";
+  else if (!p.linuxPath.empty())
+    fix = "mkdir -p " + Quoted(p.linuxPath);
+  r.Need(label + dosDir + "  " + where, ok, label + dosDir + " is no folder " + where, fix);
   return ok;
 }
 
@@ -139,7 +177,8 @@ void LoadHost(Report& r) {
   }
   r.Need(halt == 0 ? std::string("loaded") : "the programs stop here with exit code " +
                                                  std::to_string(halt),
-         halt == 0, "the host configuration does not load (exit code " + std::to_string(halt) + ")");
+         halt == 0, "the host configuration does not load (exit code " + std::to_string(halt) + ")",
+         "mend what the loader's lines above name");
 }
 
 // True when gt.cnf is there to be loaded.
@@ -149,14 +188,26 @@ bool HostPath(Report& r) {
   host::FindGtPath();
   const std::string& gtPath = host::Host().gtPath;
   if (gtPath.empty()) {
-    r.Need("GTPATH is not set", false, "GTPATH is not set");
+    r.Need("GTPATH is not set", false, "GTPATH is not set",
+           "export GTPATH='C:\\GT' (the host's home as a DOS path, in single quotes)");
     return false;
   }
   r.Line(value + " is " + gtPath);
+  // A shell eats the backslash of an unquoted C:\GT and leaves C:GT, a
+  // folder below the drive's current directory.
+  const dos::ResolvedPath home = dos::ResolvePath(gtPath);
+  if (value.size() >= 3 && value[1] == ':' && value[2] != '\\' && value[2] != '/' &&
+      !(home.exists && home.isDirectory)) {
+    r.Need("GTPATH=" + value + " has no backslash after the drive", false,
+           "GTPATH=" + value + " has no backslash after the drive",
+           "export GTPATH=" + Quoted(value.substr(0, 2) + "\\" + value.substr(2)));
+    return false;
+  }
   if (!Folder(r, "", gtPath)) return false;
   const dos::ResolvedPath cnf = dos::ResolvePath(gtPath + "gt.cnf");
   const bool there = cnf.exists && !cnf.isDirectory;
-  r.Need("gt.cnf  " + cnf.linuxPath, there, gtPath + "gt.cnf is not there");
+  r.Need("gt.cnf  " + cnf.linuxPath, there, gtPath + "gt.cnf is not there",
+         "export GTPATH= the host's home, the folder that holds gt.cnf");
   return there;
 }
 
@@ -177,7 +228,8 @@ void CnfItems(Report& r) {
       Folder(r, item.key, item.path);
     } else {
       r.Need(std::string(item.key) + "not in gt.cnf", false,
-             std::string(item.key) + "is not in gt.cnf");
+             std::string(item.key) + "is not in gt.cnf",
+             "set it in the host's own set-up, which writes gt.cnf");
     }
   }
   r.Line("LN= " + (h.noLan ? std::string("no LAN") : std::to_string(h.lanNode)));
@@ -194,7 +246,8 @@ void MessageArea(Report& r, const std::string& label, const std::string& dir) {
     const std::uint64_t records = dos::FileSize(ctl, "gtcheck") / kMessageRecordSize;
     count = " (" + std::to_string(records) + (records == 1 ? " message)" : " messages)");
   }
-  r.Need(label + ctl + count, ok, label + ctl + " is not there");
+  r.Need(label + ctl + count, ok, label + ctl + " is not there",
+         "the host makes message.ctl in each area it has; check the area's folder in the host's set-up");
 }
 
 void MessageAreas(Report& r) {
@@ -216,18 +269,48 @@ void LongNamedFolders(Report& r) {
   for (const std::string& f : found) r.Line(f);
 }
 
+// The suite's own programs as a shell finds them: another package's program
+// of the same name earlier on PATH (e2fsprogs' /usr/sbin/logsave on root's)
+// would take the place of the suite's in every batch line that names it.
+void SuiteProgramsOnPath(Report& r, const std::string& standIns) {
+  static const char* const kPrograms[] = {"linkstat", "bagtrim", "logsave", "dskwarn", "onekey",
+                                          "opnote",   "tintbul", "uswap",   "tgate",   "zqpurge",
+                                          "msglist",  "agview",  "agmap",   "gtcheck"};
+  const std::string own = dos::OwnProgramDirectory();
+  if (own.empty()) return;
+  int shadowed = 0;
+  for (const char* name : kPrograms) {
+    const std::string ours = own + "/" + name;
+    if (dos::KindOf(ours) != dos::LinuxKind::File) continue;
+    const std::string found = dos::FindOnShellPath(name);
+    if (found.empty() || dos::SameFile(found, ours)) continue;
+    ++shadowed;
+    const bool privateCopy = !standIns.empty() && dos::SameFile(standIns + "/" + name, ours);
+    r.Need(std::string(name) + "  PATH finds " + found + ", not " + ours, false,
+           std::string(name) + ": PATH finds another program, " + found,
+           privateCopy ? "export PATH=" + Quoted(standIns) + ":\"$PATH\", or call " + ours
+                       : "call " + ours + " by its path");
+  }
+  if (shadowed == 0) r.Line("PATH finds no other program under a name of the suite");
+}
+
 void Programs(Report& r) {
   r.Heading("Programs");
+  const std::string standIns = StandInFolder();
   std::string comspec = dos::GetEnv("COMSPEC");
   if (comspec.empty()) {
-    r.Need("COMSPEC is not set", false, "COMSPEC is not set");
+    r.Need("COMSPEC is not set", false, "COMSPEC is not set",
+           standIns.empty() ? "export COMSPEC= the path of the stand-in doscmd"
+                            : "export COMSPEC=" + Quoted(standIns + "/doscmd"));
   } else {
     // As the launcher runs it: a DOS path expanded, a Linux path as it stands.
     std::string full = comspec;
     if (comspec[0] != '/' && !dos::FullPath(comspec).empty()) full = dos::FullPath(comspec);
     const std::string found = host::FindProgram(full);
     r.Need("COMSPEC  " + comspec + "  " + found, !found.empty(),
-           "COMSPEC " + comspec + " names no program");
+           "COMSPEC " + comspec + " names no program",
+           standIns.empty() ? "export COMSPEC= the path of the stand-in doscmd"
+                            : "export COMSPEC=" + Quoted(standIns + "/doscmd"));
   }
   const std::string path = dos::GetEnv("PATH");
   r.Line("PATH  " + path);
@@ -240,9 +323,12 @@ void Programs(Report& r) {
       r.Line(label + (found.empty() ? "not on PATH" : found));
     } else {
       r.Need(label + (found.empty() ? "not on PATH" : found), !found.empty(),
-             std::string(tool) + " is not on PATH");
+             std::string(tool) + " is not on PATH",
+             standIns.empty() ? "put the folder of the suite's stand-ins on PATH"
+                              : "export PATH=" + Quoted(standIns) + ":\"$PATH\"");
     }
   }
+  SuiteProgramsOnPath(r, standIns);
 }
 
 void SerialPorts(Report& r) {

@@ -3,7 +3,9 @@
 #include "dos/console.h"
 #include "dos/env.h"
 #include "dos/error.h"
+#include "dos/drives.h"
 #include "dos/files.h"
+#include "dos/main.h"
 #include "dos/text.h"
 #include "hostlib/helpers.h"
 
@@ -98,6 +100,31 @@ void FindGtPath() {
   if (!config.gtPath.empty()) EnsureBackslash(config.gtPath);
 }
 
+namespace {
+
+// Where a missing gt.cnf was looked for, and the likeliest slip: a shell
+// that ate the backslash of an unquoted GTPATH=C:\GT leaves C:GT, a folder
+// below the drive's current directory.
+std::string GtCnfMissingCause(const std::string& file) {
+  const std::string value = dos::GetEnv("GTPATH");
+  if (value.size() >= 3 && value[1] == ':' && value[2] != '\\' && value[2] != '/')
+    return "GTPATH=" + value + " has no backslash after the drive (a shell drops one outside quotes): export GTPATH='" +
+           value.substr(0, 2) + "\\" + value.substr(2) + "'";
+  // A path on no drive is named by the layer's own line instead; resolving
+  // it again here would only overwrite that line's path.
+  const std::string linux = dos::DriveFault().empty() ? dos::ResolvePath(file).linuxPath : "";
+  return file + " not found" + (linux.empty() ? std::string() : " (" + linux + ")") +
+         ": GTPATH must name the host's home, the folder that holds gt.cnf";
+}
+
+// The Linux path beside a DOS path, for a stop's cause line.
+std::string WithLinuxPath(const std::string& dosPath) {
+  const std::string linux = dos::DriveFault().empty() ? dos::ResolvePath(dosPath).linuxPath : "";
+  return linux.empty() ? dosPath : dosPath + " (" + linux + ")";
+}
+
+}  // namespace
+
 std::string ParseCnfPath(const std::string& line, std::size_t originalLength) {
   std::string text = line;
   for (std::size_t i = 2; i < text.size(); ++i) text[i] = dos::UpCase(text[i]);
@@ -116,11 +143,13 @@ bool ReadGtCnf() {
   FindGtPath();
   if (h.gtPath.empty()) {
     dos::WriteLn(" error -- gtpath not found in envirment ");
+    dos::NoteStopCause("GTPATH is not set: it names the host's home as a DOS path: export GTPATH='C:\\GT'");
     return false;
   }
   std::string file = h.gtPath + "gt.cnf";
   if (!FileExists(file)) {
     dos::WriteLn("error -- " + file + " not found ");
+    dos::NoteStopCause(GtCnfMissingCause(file));
     return false;
   }
   bool lanPathSeen = false, lanNodeValid = false, bbSeen = false;
@@ -191,8 +220,11 @@ bool ReadGtCnf() {
   if (!h.comPortValid) dos::WriteLn(" Com. port number not found ");
   if (!h.defaultMsgFound) dos::WriteLn(" default message path not found ");
   if (!bbSeen) dos::WriteLn(" alternate bbs/cbs area entry not found ");
-  return lanPathSeen && lanNodeValid && h.sysopMsgFound && h.defaultFileFound && h.logFound &&
-         h.comPortValid && h.defaultMsgFound && bbSeen;
+  const bool whole = lanPathSeen && lanNodeValid && h.sysopMsgFound && h.defaultFileFound &&
+                     h.logFound && h.comPortValid && h.defaultMsgFound && bbSeen;
+  if (!whole)
+    dos::NoteStopCause(file + " lacks items the programs need (the lines above name them)");
+  return whole;
 }
 
 void LoadSysopName() {
@@ -228,12 +260,14 @@ void LoadHostConfig() {
   if (!FileExists(h.gtPath + "schedule.bbs")) {
     dos::WriteLn(" ******************** ERROR ***************** ");
     dos::WriteLn(" schedule.bbs not found, program halted ");
+    dos::NoteStopCause(WithLinuxPath(h.gtPath + "schedule.bbs") + " not found: the host keeps it beside gt.cnf");
     dos::Halt(2);
   }
   ReadSchedule();
   if (h.boardNet < 0 || h.boardNode < 0) {
     dos::WriteLn(" ***************** ERROR **************** ");
     dos::WriteLn(" net and node not found in schedule.bbs -- program halted");
+    dos::NoteStopCause(h.gtPath + "schedule.bbs names no net and node of this board");
     dos::Halt(2);
   }
 
@@ -245,12 +279,14 @@ void LoadHostConfig() {
   if (gtmdir.empty()) {
     dos::WriteLn(" ************************* ERROR ****************");
     dos::WriteLn("error --- gtmdir.bbs not found ");
+    dos::NoteStopCause(WithLinuxPath(h.gtPath + "gtmdir.bbs") + " not found, nor in the BB= folder of gt.cnf");
     dos::Halt(2);
   }
   ReadGtmdir(gtmdir);
   if (h.netMailPath.empty()) {
     dos::WriteLn(" ************************* ERROR ****************");
     dos::WriteLn(" error --- net mail area definition not found in gtmdir.bbs ");
+    dos::NoteStopCause(gtmdir + " defines no net mail area");
     dos::Halt(2);
   }
 }

@@ -25,6 +25,10 @@ expect() {
 }
 for p in "${PROGRAMS[@]}"; do expect "/usr/bin/$p"; done
 for t in "${TOOLS[@]}"; do expect "/usr/libexec/gtsuite/$t"; done
+# Every program is linked into the private directory too, which the board's
+# runs put first on PATH, so no other package's program of a suite name
+# (e2fsprogs' logsave) is found there in its place.
+for p in "${PROGRAMS[@]}"; do expect "/usr/libexec/gtsuite/$p"; done
 for page in "$ROOT"/man/*.[1-9]; do
   name="$(basename "$page")"
   expect "/usr/share/man/man${name##*.}/$name.gz"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "harness.h"
@@ -63,6 +64,36 @@ TEST_F(GtcheckE2E, AMissingStandInIsNamed) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(Has(r, "  pkarc    not on PATH  MISSING")) << r.out;
   EXPECT_TRUE(Has(r, "  pkarc is not on PATH")) << r.out;
+}
+
+// e2fsprogs' /usr/sbin/logsave comes before /usr/bin on root's PATH.
+TEST_F(GtcheckE2E, AnotherProgramUnderASuiteNameIsNamedWithItsFix) {
+  const std::string other = tree_.Root() + "/sbin";
+  ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+  {
+    std::ofstream script(other + "/logsave");
+    script << "#!/bin/sh\n";
+  }
+  ASSERT_EQ(::chmod((other + "/logsave").c_str(), 0755), 0);
+  options_.env["PATH"] = other + ":" + e2e::BinDir();
+  const e2e::RunResult r = Check();
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_TRUE(Has(r, "  logsave  PATH finds " + other + "/logsave, not " + e2e::BinDir() +
+                         "/logsave  MISSING"))
+      << r.out;
+  EXPECT_TRUE(Has(r, "  logsave: PATH finds another program, " + other + "/logsave\n"
+                     "    fix: export PATH='" + e2e::BinDir() + "':\"$PATH\", or call " +
+                     e2e::BinDir() + "/logsave"))
+      << r.out;
+}
+
+TEST_F(GtcheckE2E, AnUnquotedGtpathIsNamedWithItsFix) {
+  options_.env["GTPATH"] = "C:GT";
+  const e2e::RunResult r = Check();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r, "  GTPATH=C:GT has no backslash after the drive\n"
+                     "    fix: export GTPATH='C:\\GT'"))
+      << r.out;
 }
 
 TEST_F(GtcheckE2E, HelpAndVersion) {

@@ -73,13 +73,19 @@ TEST_F(GtcheckRun, EachMissingNeedIsListedAtTheEnd) {
   EXPECT_EQ(gtcheck::Run({}), 1);
   const std::string& out = console_.output;
   EXPECT_TRUE(Has(out, "  DD= E:\\FILES\\  (on no drive)  MISSING")) << out;
+  // Each with the line that mends it; this test program has no stand-ins
+  // beside it, so those fixes name none.
   EXPECT_NE(out.find("4 problems, a nightly run would fail:\n"
                      "  DD= E:\\FILES\\ is no folder (on no drive)\n"
+                     "    fix: map its drive: export DOS_DRIVE_E=FOLDER\n"
                      "  LO= C:\\GT\\LOGS\\ is no folder " +
                      drives_.Path('C', "GT/LOGS") +
                      "\n"
+                     "    fix: mkdir -p '" + drives_.Path('C', "GT/LOGS") + "'\n"
                      "  COMSPEC is not set\n"
-                     "  pkarc is not on PATH\n"),
+                     "    fix: export COMSPEC= the path of the stand-in doscmd\n"
+                     "  pkarc is not on PATH\n"
+                     "    fix: put the folder of the suite's stand-ins on PATH\n"),
             std::string::npos)
       << out;
 }

@@ -67,6 +67,33 @@ struct HostCase {
   int exitCode;
 };
 
+// The one line on standard error that names a set-up stop's cause beside the
+// host's own box on standard output, by the kind of stop the case shows.
+std::string ExpectedCause(const HostCase& c, e2e::BoardTree& tree, const e2e::RunOptions& o) {
+  if (c.exitCode == 0) return "";
+  const std::string gt = tree.PathOf('C', "GT");
+  std::string cause;
+  if (c.expected.find("gtpath not found in envirment") != std::string::npos) {
+    cause = "GTPATH is not set: it names the host's home as a DOS path: export GTPATH='C:\\GT'";
+  } else if (c.expected.find("gt.cnf not found") != std::string::npos) {
+    const std::string home = o.env.count("GTPATH") ? o.env.at("GTPATH") : "C:\\GT";
+    cause = c.expected.substr(9, c.expected.find(" not found") - 9) + " not found (" +
+            tree.Drive('C') + (home == "C:\\GT" ? "/GT/gt.cnf" : "/NOHOST/gt.cnf") +
+            "): GTPATH must name the host's home, the folder that holds gt.cnf";
+  } else if (c.expected.find(kGtCnfBox) != std::string::npos) {
+    cause = "C:\\GT\\gt.cnf lacks items the programs need (the lines above name them)";
+  } else if (c.expected == kScheduleMissing) {
+    cause = "C:\\GT\\schedule.bbs (" + gt + "/schedule.bbs) not found: the host keeps it beside gt.cnf";
+  } else if (c.expected == kNoNetNode) {
+    cause = "C:\\GT\\schedule.bbs names no net and node of this board";
+  } else if (c.expected == kGtmdirMissing) {
+    cause = "C:\\GT\\gtmdir.bbs (" + gt + "/gtmdir.bbs) not found, nor in the BB= folder of gt.cnf";
+  } else if (c.expected == kNoNetMailArea) {
+    cause = "C:\\GT\\gtmdir.bbs defines no net mail area";
+  }
+  return "opnote: " + cause + "\n";
+}
+
 // Runs `opnote word` on a standard host with its files replaced as the case
 // says; a failed load must leave the message base alone.
 void Check(const HostCase& c, const e2e::RunOptions& extra = {}) {
@@ -87,7 +114,7 @@ void Check(const HostCase& c, const e2e::RunOptions& extra = {}) {
   o.fakeTime = "2009-12-16 10:04:05";
   auto r = e2e::Run(tree, "opnote", o);
   EXPECT_EQ(r.out, c.expected) << c.name;
-  EXPECT_EQ(r.err, "") << c.name;
+  EXPECT_EQ(r.err, ExpectedCause(c, tree, o)) << c.name;
   EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
   if (c.exitCode != 0) {
     EXPECT_EQ(tree.ReadFile('C', "GT\\MSGS\\message.ctl"), ctl) << c.name;
@@ -103,6 +130,22 @@ TEST(HostConfig, GtpathUnset) {
   Check({"GTPATH unset", kKeep, kKeep, kKeep,
          " error -- gtpath not found in envirment \n" + kGtCnfBox, 3},
         o);
+}
+
+// A shell that is given GTPATH=C:\GT unquoted drops the backslash.
+TEST(HostConfig, GtpathWithoutItsBackslashIsNamed) {
+  e2e::BoardTree tree;
+  tree.MakeStandardHost();
+  e2e::RunOptions o;
+  o.env["GTPATH"] = "C:GT";
+  o.cwd = tree.PathOf('C', "GT");
+  o.args = {"word"};
+  auto r = e2e::Run(tree, "opnote", o);
+  EXPECT_EQ(r.out, "error -- C:GT\\gt.cnf not found \n" + kGtCnfBox);
+  EXPECT_EQ(r.err,
+            "opnote: GTPATH=C:GT has no backslash after the drive (a shell drops one outside "
+            "quotes): export GTPATH='C:\\GT'\n");
+  EXPECT_EQ(r.exitCode, 3);
 }
 
 TEST(HostConfig, GtpathNamesNoHost) {

@@ -60,6 +60,7 @@ BOARD="$WORK/c"
   echo 'PLAIN = two\ words   '
   echo "PATH=$BIN:/usr/bin:/bin"
   echo "COMSPEC=$BIN/doscmd"
+  echo "GT_SUITE_DIR=$BIN"
   echo "GT_RUN_DIR=$BOARD/GT"
   echo "GT_LOCK=$WORK/mail.lock"
   echo "BAG_RECORD=$WORK/bag.txt"
@@ -153,7 +154,7 @@ expect_eq "lock held: nothing ran" "" "$OUT"
 new_board
 RC=0
 OUT="$(env -i PATH="$BIN:/usr/bin:/bin" COMSPEC="$BIN/doscmd" DOS_DRIVE_C="$BOARD" GTPATH='C:\GT' \
-  GT_RUN_DIR="$BOARD/GT" GT_LOCK="$WORK/mail.lock" GT_BAGMAKER="$WORK/bagmaker" \
+  GT_SUITE_DIR="$BIN" GT_RUN_DIR="$BOARD/GT" GT_LOCK="$WORK/mail.lock" GT_BAGMAKER="$WORK/bagmaker" \
   BAG_RECORD="$WORK/bag.txt" LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@2009-12-15 02:30:00" \
   NO_FAKE_STAT=1 FAKETIME_DONT_RESET=1 ASAN_OPTIONS=verify_asan_link_order=0 "$SCRIPT" 2>&1)" || RC=$?
 expect_eq "GT_BAGMAKER: exit code" 0 "$RC"
@@ -174,6 +175,27 @@ expect_eq "bad settings: exit code" 1 "$RC"
 expect_eq "bad settings: the message" \
   "gt-mailevent: $WORK/bad.env: not a NAME=VALUE line: this is no setting" "$ERR"
 expect_eq "bad settings: nothing ran" "" "$OUT"
+
+# 7. Another package's program of a suite name earlier on PATH is never run.
+new_board
+mkdir -p "$WORK/other"
+printf '#!/bin/sh\necho other >"%s"\nexit 0\n' "$WORK/other-ran" >"$WORK/other/logsave"
+cp "$WORK/other/logsave" "$WORK/other/linkstat"
+chmod +x "$WORK/other/logsave" "$WORK/other/linkstat"
+RC=0
+OUT="$(PATH="$WORK/other:$BIN:/usr/bin:/bin" "$SCRIPT" -e <(grep -v '^PATH=' "$WORK/board.env"; echo "PATH=$WORK/other:$BIN:/usr/bin:/bin") "$WORK/bagmaker" 2>"$WORK/err")" || RC=$?
+expect_eq "shadowed names: exit code" 0 "$RC"
+[[ ! -e "$WORK/other-ran" ]] || fail "shadowed names: the other package's program ran"
+expect_has "shadowed names: the suite's logsave ran" "gt-mailevent: done" "$OUT"
+
+# 8. No suite program where GT_SUITE_DIR points: stop before anything runs.
+new_board
+RC=0
+OUT="$(GT_SUITE_DIR="$WORK/other-none" "$SCRIPT" -e <(grep -v '^GT_SUITE_DIR=' "$WORK/board.env") "$WORK/bagmaker" 2>"$WORK/err")" || RC=$?
+ERR="$(cat "$WORK/err")"
+expect_eq "no suite folder: exit code" 2 "$RC"
+expect_eq "no suite folder: the message" \
+  "gt-mailevent: no linkstat in $WORK/other-none: set GT_SUITE_DIR to the folder of the suite's programs" "$ERR"
 
 if [[ "$FAILED" != 0 ]]; then exit 1; fi
 echo "mail event: all cases passed"
