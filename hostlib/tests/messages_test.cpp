@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "dos/error.h"
@@ -221,6 +222,54 @@ TEST_F(MessageWriter, ABodyLineCannotOpenASlotOfItsOwn) {
   drives_.Write('C', "GT/MSGS/GTMSGS/00001.MES", Text(0, "one"));
   Send("\x18SOM2");
   EXPECT_EQ(Mes("00001.MES"), Text(0, "one") + Text(1, " SOM2"));
+}
+
+// Text files of random lines (marks of every slot, marks cut short, text,
+// each line end, an end mark now and then) around the new message's slot:
+// the new text ends the file, no block of its slot stands before it, and
+// every other line stays, in its order.
+TEST_F(MessageWriter, RandomTextFilesKeepEveryLineButTheNewSlotsBlocks) {
+  const char* kLines[] = {"\x18SOM0",  "\x18SOM3", "\x18SOM7", "\x18SOM", "\x18SO",
+                          " \x18SOM7", "  ",       "text",     "",        "\x18SOM9"};
+  const char* kEnds[] = {"\r\n", "\n", "\r"};
+  std::mt19937 random(20270102);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> lines;
+    std::string file;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) {
+      lines.push_back(std::string(kLines[random() % 10]) + (random() % 2 ? "" : "x"));
+      file += lines.back() + kEnds[random() % 3];
+    }
+    const bool endMark = random() % 8 == 0;
+    if (endMark) file += "\x1A";
+    // Records 5, 9, 30: the new message is 8, slot 7.
+    drives_.Write('C', "GT/MSGS/message.ctl", Record(5) + Record(9) + Record(30));
+    drives_.Write('C', "GT/MSGS/GTMSGS/00001.MES", file);
+    Send("new");
+    const std::string after = Mes("00001.MES");
+    const std::string text = Text(7, "new");
+    ASSERT_GE(after.size(), text.size());
+    ASSERT_EQ(after.substr(after.size() - text.size()), text);
+    const std::string before = after.substr(0, after.size() - text.size());
+    // Each line that opens no block of slot 7 and lies outside one stays.
+    std::size_t at = 0;
+    bool inSlot7 = false;
+    for (const std::string& line : lines) {
+      if (line.rfind("\x18SOM", 0) == 0) inSlot7 = line.rfind("\x18SOM7", 0) == 0;
+      if (inSlot7) continue;
+      const std::size_t found = before.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line;
+      at = found + line.size();
+    }
+    for (std::size_t pos = 0; pos < before.size(); ++pos)
+      if (pos == 0 || before[pos - 1] == '\r' || before[pos - 1] == '\n') {
+        EXPECT_NE(before.compare(pos, 5, "\x18SOM7"), 0) << pos;
+      }
+    EXPECT_LE(before.size(), file.size() - (endMark ? 1 : 0));
+    EXPECT_FALSE(JournalLeft());
+  }
 }
 
 }  // namespace
