@@ -57,7 +57,8 @@ class DosSession {
     c << "exit\n";
     std::ofstream(conf) << c.str();
     e2e::RunOptions o;
-    o.args = {"60", SUITE_DOSBOX, "-conf", conf};
+    // A DOSBox looping in a batch file ignores SIGTERM: SIGKILL follows.
+    o.args = {"--kill-after=10", "60", SUITE_DOSBOX, "-conf", conf};
     // DOSBox keeps its own settings under HOME: inside the tree.
     o.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", tree_.Root()}};
     o.timeoutSeconds = 90;
