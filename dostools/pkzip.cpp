@@ -7,7 +7,6 @@
 #include <zip.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -102,13 +101,12 @@ class WorkFile {
  private:
   bool TakeName(const std::string& archiveLinux, bool replace) {
     if (!replace) {
-      if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, archiveLinux.c_str(),
-                      RENAME_NOREPLACE) == 0)
-        return true;
+      const char* name = archiveLinux.c_str();
+      if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name, RENAME_NOREPLACE) == 0) return true;
       if (errno == EEXIST) return false;
       if (errno != EINVAL && errno != ENOSYS) FailErrno(dos_);
       // A file system without that rename: a link also fails on a taken name.
-      if (::link(path_.c_str(), archiveLinux.c_str()) == 0) {
+      if (::link(path_.c_str(), name) == 0) {
         ::unlink(path_.c_str());
         return true;
       }
@@ -207,25 +205,6 @@ void AddSource(zip_t* za, const ArchiveSource& s, Deflater& deflater) {
     Fail(std::string(zip_strerror(za)) + " - " + s.entryName);
 }
 
-// The file the archive's name stands for: a symbolic link (one the layer let
-// through, inside the drive) keeps its place, and the new archive replaces
-// the file it names, which may not exist yet.
-std::string LinkedFile(const std::string& linuxPath) {
-  constexpr int kMaxLinks = 40;  // as the kernel's own limit
-  std::string path = linuxPath;
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char named[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), named, sizeof named);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof named) return path;
-    std::string next(named, static_cast<std::size_t>(n));
-    if (next[0] != '/') next = path.substr(0, path.find_last_of('/') + 1) + next;
-    path = std::move(next);
-  }
-  return path;
-}
-
 // One attempt at the run; false when the archive was missing and another run
 // made it meanwhile, so that this one has to add to that.
 bool AddToArchive(const ArchiveRun& run, Deflater& deflater) {
@@ -240,7 +219,9 @@ bool AddToArchive(const ArchiveRun& run, Deflater& deflater) {
   struct stat st {};
   const bool hasEntries =
       lock.held() && ::stat(where.linuxPath.c_str(), &st) == 0 && st.st_size > 0;
-  const std::string target = LinkedFile(where.linuxPath);
+  // Through a link on the drive, the archive it names is replaced and the
+  // link stays.
+  const std::string target = dos::FileBehindLinks(where.linuxPath);
   WorkFile work(target, archive, hasEntries);
   int code = 0;
   zip_t* za =

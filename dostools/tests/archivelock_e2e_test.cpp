@@ -6,10 +6,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <csignal>
-
 #include <cstdint>
 #include <map>
 #include <set>
@@ -24,38 +22,6 @@ namespace {
 
 using namespace e2e_support;
 
-// The entry names of a zip archive, read with libzip.
-std::set<std::string> ZipNames(const std::string& linuxPath) {
-  int code = 0;
-  zip_t* za = zip_open(linuxPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (za == nullptr) return {"(not a whole zip archive)"};
-  std::set<std::string> names;
-  const zip_int64_t count = zip_get_num_entries(za, 0);
-  for (zip_int64_t i = 0; i < count; ++i)
-    names.insert(zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
-  zip_discard(za);
-  return names;
-}
-
-// The entry names of an ARC archive, walked header by header up to its end
-// marker: mark, method, name[13], packed size, date, time, CRC, size.
-std::set<std::string> ArcNames(const std::string& linuxPath) {
-  const std::string bytes = ReadAll(linuxPath);
-  constexpr std::size_t kNameOff = 2, kPackedOff = 15, kHeaderSize = 29;
-  std::set<std::string> names;
-  std::size_t pos = 0;
-  for (;;) {
-    if (pos + 2 > bytes.size() || bytes[pos] != '\x1A') return {"(no end marker)"};
-    if (bytes[pos + 1] == 0) return names;
-    if (pos + kHeaderSize > bytes.size()) return {"(cut header)"};
-    names.insert(std::string(bytes.c_str() + pos + kNameOff));
-    std::uint32_t packed = 0;
-    for (int i = 3; i >= 0; --i)
-      packed = packed << 8 | static_cast<unsigned char>(bytes[pos + kPackedOff + i]);
-    pos += kHeaderSize + packed;
-  }
-}
-
 struct Archiver {
   const char* tool;
   const char* archive;
@@ -67,8 +33,8 @@ struct Archiver {
 // whether the archive was there before (later rounds) or not (the first).
 TEST(Archivers, RunsAtOnceOnOneArchiveKeepEveryEntry) {
   constexpr int kRuns = 8, kRounds = 4;
-  for (const Archiver& a : {Archiver{"pkzip", "MAILOUT\\B0001045.MO1", ZipNames},
-                            Archiver{"pkarc", "MAILOUT\\B0001045.MO1", ArcNames}}) {
+  for (const Archiver& a : {Archiver{"pkzip", "MAILOUT\\B0001045.MO1", ZipEntryNames},
+                            Archiver{"pkarc", "MAILOUT\\B0001045.MO1", ArcEntryNames}}) {
     e2e::BoardTree tree;
     tree.MakeDir('C', "MAILOUT");
     std::set<std::string> expected;

@@ -10,8 +10,8 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <random>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -181,7 +181,6 @@ void WriteNoise(const std::string& linuxPath, std::uint64_t size) {
   if (!out) throw std::runtime_error("write " + linuxPath);
 }
 
-
 std::string ReadAll(const std::string& linuxPath) {
   std::ifstream in(linuxPath, std::ios::binary);
   std::ostringstream s;
@@ -217,6 +216,37 @@ bool SameContents(const std::string& linuxA, const std::string& linuxB) {
     if (a.gcount() != b.gcount()) return false;
     if (!std::equal(ba.begin(), ba.begin() + a.gcount(), bb.begin())) return false;
     if (a.gcount() == 0 || !a) return !b || b.peek() == EOF;
+  }
+}
+
+std::set<std::string> ZipEntryNames(const std::string& linuxPath) {
+  int code = 0;
+  zip_t* za = zip_open(linuxPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (za == nullptr) return {"(not a whole zip archive)"};
+  std::set<std::string> names;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i)
+    names.insert(zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
+  zip_discard(za);
+  return names;
+}
+
+// Walked header by header: mark, method, name[13], packed size, date, time,
+// CRC, size, then the packed bytes.
+std::set<std::string> ArcEntryNames(const std::string& linuxPath) {
+  const std::string bytes = ReadAll(linuxPath);
+  constexpr std::size_t kNameOff = 2, kPackedOff = 15, kHeaderSize = 29;
+  std::set<std::string> names;
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos + 2 > bytes.size() || bytes[pos] != '\x1A') return {"(no end marker)"};
+    if (bytes[pos + 1] == 0) return names;
+    if (pos + kHeaderSize > bytes.size()) return {"(cut header)"};
+    names.insert(std::string(bytes.c_str() + pos + kNameOff));
+    std::uint32_t packed = 0;
+    for (int i = 3; i >= 0; --i)
+      packed = packed << 8 | static_cast<unsigned char>(bytes[pos + kPackedOff + i]);
+    pos += kHeaderSize + packed;
   }
 }
 

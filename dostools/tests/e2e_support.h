@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ struct ZipEntry {
   std::time_t mtime = 0;
 };
 void MakeZip(const std::string& linuxPath, const std::vector<ZipEntry>& entries, bool store);
+// The entry names of a zip archive, read with libzip; one made-up name when
+// it is no whole zip archive.
+std::set<std::string> ZipEntryNames(const std::string& linuxPath);
+// The entry names of an ARC archive up to its end marker; one made-up name
+// when it has none or a header is cut.
+std::set<std::string> ArcEntryNames(const std::string& linuxPath);
 
 // Runs a built program on the tree's drive map under GNU time and returns its
 // peak resident size in KiB; -1 when it failed or time is not installed.

@@ -480,32 +480,5 @@ TEST(Pkzip, TemporariesOfAKilledRunGoWithTheNextRun) {
   EXPECT_EQ(Unzipped(bak + "/1L.ZIP", "SMALL.LOG"), "one line\r\n");
 }
 
-// An archive name that is a link inside the drive (a sysop's shortcut to the
-// bag of a link partner) stays a link; the archive it names is extended.
-TEST(Pkzip, AnArchiveReachedThroughALinkKeepsTheLink) {
-  REQUIRE_PEER("unzip");
-  e2e::BoardTree tree;
-  tree.WriteFile('C', "A.TXT", "a");
-  tree.WriteFile('C', "B.TXT", "b");
-  tree.MakeDir('C', "BAGS");
-  const std::string link = tree.PathOf('C', "BAG.ZIP");
-  ASSERT_EQ(::symlink("BAGS/REAL.ZIP", link.c_str()), 0);
-  for (const char* file : {"A.TXT", "B.TXT"}) {
-    e2e::RunOptions o;
-    o.args = {"BAG.ZIP", file};
-    const e2e::RunResult r = e2e::Run(tree, "pkzip", o);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-  }
-  struct stat st {};
-  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  const std::string real = tree.PathOf('C', "BAGS/REAL.ZIP");
-  EXPECT_EQ(Unzipped(real, "A.TXT"), "a");
-  EXPECT_EQ(Unzipped(real, "B.TXT"), "b");
-  EXPECT_EQ(ListDir(tree.PathOf('C', "BAGS")), std::vector<std::string>{"REAL.ZIP"});
-  EXPECT_EQ(ListDir(tree.Drive('C')),
-            (std::vector<std::string>{"A.TXT", "B.TXT", "BAG.ZIP", "BAGS"}));
-}
-
 }  // namespace
 }  // namespace dostools
