@@ -1,6 +1,7 @@
 // Walking an ARC archive header by header, in bounded pieces.
 #include "hostlib/arclist.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,7 @@ constexpr std::size_t kMethod = 1;
 constexpr std::size_t kName = 2;
 constexpr std::size_t kNameWidth = 13;  // 12 characters and a NUL
 constexpr std::size_t kPackedSize = 15;
+constexpr std::size_t kCrc = 23;
 constexpr std::size_t kOriginalSize = 25;
 constexpr std::size_t kOldHeaderSize = kOriginalSize;
 constexpr std::size_t kHeaderSize = 29;
@@ -58,9 +60,22 @@ bool ReadEntries(std::string_view dosPath, std::vector<ZipEntry>& entries) {
     // The data and at least an end mark must still lie in the file.
     if (fileSize < pos || fileSize - pos < std::uint64_t(packed) + arc::kEndSize) return false;
     pos += packed;
-    entries.push_back({std::string(reinterpret_cast<const char*>(h + arc::kName), len), original});
+    entries.push_back({std::string(reinterpret_cast<const char*>(h + arc::kName), len), original,
+                       dos::GetU16(h, arc::kCrc)});
   }
 }
+
+constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned c = i;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ 0xA001u : c >> 1;
+    table[i] = static_cast<std::uint16_t>(c);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kCrcTable = MakeCrcTable();
 
 }  // namespace
 
@@ -75,6 +90,13 @@ bool ReadArcDirectory(std::string_view dosPath, std::vector<ZipEntry>& entries) 
   }
   if (!ok) entries.clear();
   return ok;
+}
+
+std::uint16_t ArcCrc(const std::uint8_t* data, std::size_t size) {
+  std::uint16_t c = 0;
+  for (std::size_t i = 0; i < size; ++i)
+    c = static_cast<std::uint16_t>((c >> 8) ^ kCrcTable[(c ^ data[i]) & 0xFF]);
+  return c;
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,10 @@ inline constexpr std::size_t kMaxArcEntries = 4096;
 // that HoldsFile answers for both; false when the file is missing, not an
 // ARC archive, damaged or cut short before its end mark. Never stops the
 // program.
+// An entry's crc is the archive's CRC-16.
 bool ReadArcDirectory(std::string_view dosPath, std::vector<ZipEntry>& entries);
+
+// The CRC-16 an ARC archive states for an entry's bytes.
+std::uint16_t ArcCrc(const std::uint8_t* data, std::size_t size);
 
 }  // namespace host

@@ -2,6 +2,7 @@
 #include "hostlib/ziplist.h"
 
 #include <algorithm>
+#include <array>
 
 #include "dos/bytes.h"
 #include "dos/drives.h"
@@ -44,6 +45,7 @@ static_assert(kDirectoryOffset + 8 == kSize);
 
 namespace central {
 constexpr std::uint32_t kSignature = 0x02014b50;
+constexpr std::size_t kCrc = 16;
 constexpr std::size_t kCompressedSize = 20;
 constexpr std::size_t kSize32 = 24;
 constexpr std::size_t kNameLength = 28;
@@ -175,11 +177,23 @@ bool ReadDirectory(std::string_view dosPath, std::vector<ZipEntry>& entries) {
     std::uint64_t offset = dos::GetU32(h, central::kLocalOffset);
     if (!ReadZip64Sizes(extra, size, compressed, offset)) return false;
     if (!LocalEntryWhole(f, offset, compressed, dir.offset)) return false;
-    entries.push_back({std::string(name.begin(), name.end()), size});
+    entries.push_back({std::string(name.begin(), name.end()), size, dos::GetU32(h, central::kCrc)});
     pos += central::kSize + nameLen + extraLen + commentLen;
   }
   return true;
 }
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
 }  // namespace
 
@@ -206,6 +220,19 @@ bool HoldsFile(const std::vector<ZipEntry>& entries, std::string_view fileName,
   for (const ZipEntry& e : entries)
     if (dos::EqualNoCase(e.name, fileName) && e.size == size) return true;
   return false;
+}
+
+bool HoldsFile(const std::vector<ZipEntry>& entries, std::string_view fileName, std::uint64_t size,
+               std::uint32_t crc) {
+  for (const ZipEntry& e : entries)
+    if (dos::EqualNoCase(e.name, fileName) && e.size == size && e.crc == crc) return true;
+  return false;
+}
+
+std::uint32_t ZipCrc(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
 }
 
 }  // namespace host

@@ -27,7 +27,8 @@ std::string MakeArc(const std::vector<Member>& members) {
     std::string name = m.name;
     name.resize(13, '\0');
     b += "\x1A" + std::string(1, static_cast<char>(m.method)) + name +
-         Le32(static_cast<std::uint32_t>(m.data.size())) + Le16(0x3B21) + Le16(0) + Le16(0);
+         Le32(static_cast<std::uint32_t>(m.data.size())) + Le16(0x3B21) + Le16(0) +
+         Le16(host::ArcCrc(reinterpret_cast<const std::uint8_t*>(m.data.data()), m.data.size()));
     if (m.method != 1) b += Le32(static_cast<std::uint32_t>(m.data.size()));
     b += m.data;
   }
@@ -51,6 +52,11 @@ TEST_F(ArcDirectory, WholeArchivesGiveTheirEntries) {
   EXPECT_EQ(entries[0].size, 11u);
   EXPECT_EQ(entries[1].name, "AG012045.RRR");
   EXPECT_TRUE(host::HoldsFile(entries, "ag012045.rrr", 5));
+  // The stated checksum tells these bytes from others of the same size.
+  EXPECT_EQ(entries[1].crc, host::ArcCrc(reinterpret_cast<const std::uint8_t*>("12345"), 5));
+  EXPECT_TRUE(host::HoldsFile(entries, "ag012045.rrr", 5, entries[1].crc));
+  EXPECT_FALSE(host::HoldsFile(entries, "ag012045.rrr", 5,
+                               host::ArcCrc(reinterpret_cast<const std::uint8_t*>("12346"), 5)));
 
   // The oldest stored form: its packed size is its size.
   ASSERT_TRUE(Read(MakeArc({{"A.TXT", "abc", 1}, {"B.TXT", "de"}}), entries));
@@ -105,6 +111,11 @@ TEST_F(ArcDirectory, ReadingStaysBounded) {
   many.pop_back();
   EXPECT_TRUE(Read(MakeArc(many), entries));
   EXPECT_EQ(entries.size(), host::kMaxArcEntries);
+}
+
+TEST(ArcCrc, TheCheckValueOfItsKind) {
+  EXPECT_EQ(host::ArcCrc(reinterpret_cast<const std::uint8_t*>("123456789"), 9), 0xBB3D);
+  EXPECT_EQ(host::ArcCrc(nullptr, 0), 0);
 }
 
 TEST_F(ArcDirectory, MissingFilesAndDirectoriesAreNoArchives) {

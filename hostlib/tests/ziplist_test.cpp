@@ -134,4 +134,21 @@ TEST(HoldsFile, NameInAnyCaseAndTheExactSize) {
   EXPECT_FALSE(host::HoldsFile({}, "gt.log", 0));
 }
 
+TEST(HoldsFile, WithTheChecksumTheSameBytesOnly) {
+  std::vector<host::ZipEntry> entries{{"AG012045.RRR", 9, 0xCBF43926}};
+  EXPECT_EQ(host::ZipCrc(reinterpret_cast<const std::uint8_t*>("123456789"), 9), 0xCBF43926u);
+  EXPECT_TRUE(host::HoldsFile(entries, "ag012045.rrr", 9, 0xCBF43926));
+  EXPECT_FALSE(host::HoldsFile(entries, "ag012045.rrr", 9, 0xCBF43927));
+  EXPECT_FALSE(host::HoldsFile(entries, "ag012045.rrr", 8, 0xCBF43926));
+}
+
+TEST_F(ZipDirectory, TheStatedChecksumIsRead) {
+  std::string zip = MakeZip({{"GT.LOG", "line"}});
+  zip.replace(30 + 6 + 4 + 16, 4, Le32(0x12345678));  // the central header's crc
+  std::vector<host::ZipEntry> entries;
+  ASSERT_TRUE(Read(zip, entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].crc, 0x12345678u);
+}
+
 }  // namespace
