@@ -21,12 +21,15 @@ namespace {
 constexpr std::string_view kSummaryFrom = "Linkstat.exe ";
 constexpr std::string_view kSummarySubject = "Routing Report";
 
-// R and U on the report day: the day starts from the state it found, also
-// when it is the repeat of a day stopped half way.
-void StartReportDay(LinkRun& run) {
-  if (!run.reportDay) return;
+// A report (R and U on the report day, F on any day) starts from the state
+// the day found, also when it repeats a report stopped half way. R and U on
+// another day take up a stopped report of today too, so that they collect
+// from the state it started from rather than on top of its half-done tables.
+void StartReportDay(LinkRun& run, bool report) {
+  const bool resumed = ResumeReportDay(run);
+  if (!report && !resumed) return;
   run.keepReportDay = true;
-  if (!ResumeReportDay(run)) run.dayStart = EncodeReportState(run.state);
+  if (!resumed) run.dayStart = EncodeReportState(run.state);
 }
 
 // What every daily command does first; the names are formed before any
@@ -41,7 +44,7 @@ ReportFileNames CollectTheDay(LinkRun& run) {
 }  // namespace
 
 void WorkR(LinkRun& run) {
-  StartReportDay(run);
+  StartReportDay(run, run.reportDay);
   const ReportFileNames names = CollectTheDay(run);
   if (run.reportDay) {
     WeeklyReport(run, names);
@@ -53,7 +56,7 @@ void WorkR(LinkRun& run) {
 }
 
 void WorkU(LinkRun& run) {
-  StartReportDay(run);
+  StartReportDay(run, run.reportDay);
   const ReportFileNames names = CollectTheDay(run);
   if (run.reportDay)
     WeeklyReport(run, names);
@@ -65,10 +68,12 @@ void WorkU(LinkRun& run) {
 }
 
 void WorkF(LinkRun& run) {
+  StartReportDay(run, true);
   const ReportFileNames names = CollectTheDay(run);
   WeeklyReport(run, names);
-  SendSummaryMessage(run);
+  if (!SummaryAlreadySent(run, kSummaryFrom, kSummarySubject)) SendSummaryMessage(run);
   SaveReportState(run);
+  EndReportDay();
 }
 
 void SeedIfPending(LinkRun& run) {

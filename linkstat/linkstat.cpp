@@ -73,7 +73,7 @@ bool AlreadyRanToday(const LinkRun& run) {
   if (run.state.lastRunDay != run.Today) return false;
   dos::WriteLn("program has already run once today ");
   // A day stopped after its last save is done; its restart record goes.
-  EndReportDay();
+  EndRunDay(run);
   return true;
 }
 
@@ -97,7 +97,7 @@ int Run(const std::vector<std::string>& args) {
   const char letter = args[0].empty() ? '\0' : dos::UpCase(args[0][0]);
   // Every command that saves the state, or sends what the backup says is
   // new, holds linkstdb.bin for its whole run. C waits for the sysop's
-  // answers and D and T only read, so they take no lock.
+  // answers, so it takes the lock for its save only; D and T only read.
   if (letter == 'R' || letter == 'U' || letter == 'F' || letter == 'M' || letter == 'I')
     LockReportState(run);
   switch (letter) {

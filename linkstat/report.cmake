@@ -28,3 +28,11 @@ if(SUITE_TESTS AND TARGET e2e_harness)
   endforeach()
   gtest_discover_tests(linkstat_report_e2e_test)
 endif()
+
+if(SUITE_TESTS AND TARGET linkstat_report_e2e_test)
+  # A stand-in archiver that fails, damages its bag or waits, as a test says.
+  add_executable(linkstat_fake_archiver tests/fake_archiver.cpp)
+  add_dependencies(linkstat_report_e2e_test linkstat_fake_archiver)
+  target_compile_definitions(linkstat_report_e2e_test PRIVATE
+    FAKE_ARCHIVER="$<TARGET_FILE:linkstat_fake_archiver>")
+endif()

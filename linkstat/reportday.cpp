@@ -86,6 +86,16 @@ bool SummaryAlreadySent(LinkRun& run, std::string_view from, std::string_view su
   return false;
 }
 
+void EndRunDay(const LinkRun& run) {
+  const std::string path = ReportDayPath();
+  if (!host::FileExists(path)) return;
+  const dos::Bytes b = dos::ReadFileBytes(path, kPlace);
+  if (b.size() == reportday::kSize && dos::GetI16(b.data(), reportday::kDay) == run.Today &&
+      dos::GetI16(b.data(), reportday::kState + state::kLastRunDay) == run.Today)
+    return;
+  EndReportDay();
+}
+
 void EndReportDay() {
   const std::string path = ReportDayPath();
   if (!host::FileExists(path)) return;

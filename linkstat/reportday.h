@@ -4,8 +4,9 @@
 // collection and the preparation would run a second time on top of their
 // own results. The record keeps the state as the day found it, so that the
 // repeat runs the same day from the same start, and where the summary was to
-// go, so that it is sent once. It exists only while an R or U report day is
-// under way; an unstopped run leaves none behind.
+// go, so that it is sent once. It exists only while a report (R or U on the
+// report day, F on any day) is under way; an unstopped run leaves none
+// behind.
 #pragma once
 
 #include <cstddef>
@@ -46,5 +47,9 @@ void KeepReportDayStart(LinkRun& run);
 bool SummaryAlreadySent(LinkRun& run, std::string_view from, std::string_view subject);
 // The day is done: its record goes.
 void EndReportDay();
+// R or U refused as already run today: a record their own stop after the
+// last save left is done with and goes; one of an F stopped after them
+// (its start already run today) stays for that F to finish.
+void EndRunDay(const LinkRun& run);
 
 }  // namespace linkstat

@@ -1,17 +1,43 @@
 #include "linkstat/reportfile.h"
 
 #include <bit>
+#include <vector>
 
 #include "dos/clock.h"
 #include "dos/console.h"
+#include "dos/error.h"
 #include "dos/files.h"
+#include "hostlib/arclist.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/launcher.h"
+#include "hostlib/ziplist.h"
 #include "linkstat/reportformat.h"
 #include "linkstat/reportreader.h"
 
 namespace linkstat {
+
+namespace {
+
+// The archiver's exit code tells nothing a DOS archiver can be relied on
+// for; what counts is a whole bag that holds the file as written.
+// The checksum tells this day's file from an entry of the same name and
+// size that an earlier run left in the bag.
+bool BagHoldsFile(const std::string& bag, const std::string& archiver,
+                  const std::string& filePath) {
+  const dos::Bytes file = dos::ReadFileBytes(filePath, "ArchiveIntoBag");
+  std::vector<host::ZipEntry> entries;
+  if (archiver == "pkzip") {
+    return host::ReadZipDirectory(bag, entries) &&
+           host::HoldsFile(entries, host::BareName(filePath), file.size(),
+                           host::ZipCrc(file.data(), file.size()));
+  }
+  return host::ReadArcDirectory(bag, entries) &&
+         host::HoldsFile(entries, host::BareName(filePath), file.size(),
+                         host::ArcCrc(file.data(), file.size()));
+}
+
+}  // namespace
 
 // The shared reader names the source markers as the report tables do.
 static_assert(report::kNoSourceKey == NoSource && report::kSponsoredKey == SponsoredHere);
@@ -76,7 +102,13 @@ std::string ChooseArchiver(const std::string& bag) {
 void ArchiveIntoBag(LinkRun& run, std::int16_t net, std::int16_t node,
                     const std::string& filePath) {
   const std::string bag = BagName(run, net, node);
-  host::RunFromPath(ChooseArchiver(bag), bag + " " + filePath);
+  const std::string archiver = ChooseArchiver(bag);
+  host::RunFromPath(archiver, bag + " " + filePath);
+  // The day is not done without its bag: the stop leaves it to run again.
+  if (!BagHoldsFile(bag, archiver, filePath)) {
+    dos::WriteLn(" " + bag + " does not hold " + host::BareName(filePath) + " , program halted ");
+    dos::Halt(1);
+  }
 }
 
 }  // namespace linkstat

@@ -4,10 +4,13 @@
 
 #include "dos/console.h"
 #include "dos/error.h"
+#include "dos/files.h"
 #include "dos/text.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/messages.h"
 #include "linkstat/fbags.h"
+#include "linkstat/reportday.h"
+#include "linkstat/reportfile.h"
 
 namespace linkstat {
 
@@ -15,6 +18,17 @@ namespace {
 
 // The explanation is a text of 100 characters: a longer one is cut.
 constexpr std::size_t kFatalTextCapacity = 100;
+
+// A rewrite clears the stale temporaries of its own file only, and some of
+// linkstat's files are rewritten seldom (the restart record, the report
+// files, an unchanged backup), so each run clears those of all of them.
+void RemoveStaleRewrites(const LinkRun& run) {
+  const ReportFileNames names = FormReportFileNames();
+  for (const std::string& path :
+       {ReportStatePath(), ReportDayPath(), host::Consolidation().backupPath,
+        ReportFilePath(run, names.local), ReportFilePath(run, names.national)})
+    dos::RemoveStaleTemporaries(path);
+}
 
 }  // namespace
 
@@ -50,6 +64,7 @@ void FatalStop(LinkRun& run, std::string_view text) {
 
 void StartRun(LinkRun& run) {
   LoadReportState(run);
+  RemoveStaleRewrites(run);
   host::ConsolidationTable& table = host::Consolidation();
   table.consolidationPath = std::string(1, run.state.netmailDrive) + ":" + table.consolidationPath;
   TakeFBagInventory(run);

@@ -36,7 +36,8 @@ struct LinkRun {
   // Held on linkstdb.bin from before the load to the end of a command that
   // saves it or acts on what it says, so a second run waits for the first.
   std::optional<dos::FileLock> stateLock;
-  // R and U on the report day keep the day's start in linkstdb.day.
+  // A report under way (R and U on the report day, F) keeps the day's
+  // start in linkstdb.day.
   bool keepReportDay = false;
   // The state as the day's work found it (the record's bytes).
   dos::Bytes dayStart;
@@ -77,8 +78,8 @@ struct LinkRun {
 // one, then exit code 1. text is for the sysop message only.
 [[noreturn]] void FatalStop(LinkRun& run, std::string_view text);
 
-// LoadReportState, the consolidation file path on the mail drive, the
-// F-bag inventory.
+// LoadReportState, the stale temporaries of every file linkstat rewrites,
+// the consolidation file path on the mail drive, the F-bag inventory.
 void StartRun(LinkRun& run);
 
 // First F-bag entry of the echo, or 0.

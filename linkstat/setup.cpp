@@ -6,6 +6,7 @@
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/lists.h"
+#include "linkstat/state.h"
 
 namespace linkstat {
 
@@ -68,6 +69,10 @@ void CustomInstall(LinkRun& run) {
   const int messages = dos::ReadAnswerChar();
   s.messageOnError = messages != 'n' && messages != 'N';
 
+  // Not held while the sysop answers: a nightly run must not wait on the
+  // keyboard. Taken for the save, the install waits for a run under way
+  // rather than be undone by that run's save.
+  LockReportState(run);
   SaveReportState(run);
 }
 

@@ -7,9 +7,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -93,7 +98,8 @@ std::uint32_t Stamp(int year, int month, int day, int hour, int minute) {
 // linkstdb.bin field offsets.
 constexpr std::size_t kLastRunDay = 3, kSeedPending = 2, kLocalNet = 406, kLocalNode = 408,
                       kEchoCount = 414, kNodeCount = 416, kNodes = 423, kNodeDays = 4423,
-                      kEchoes = 5423, kEchoSources = 9423, kStateSize = 13423;
+                      kEchoes = 5423, kEchoSources = 9423, kNationalNet = 418,
+                      kNationalNode = 420, kStateSize = 13423;
 
 bool ToolAvailable(const char* path) { return access(path, X_OK) == 0; }
 
@@ -617,6 +623,44 @@ TEST_F(LinkstatReportE2e, ArchiverMissingStopsWithTheErrorBox) {
   EXPECT_NE(msgs[1].text.find("pkzip not found on dos path "), std::string::npos);
 }
 
+// Temporaries a killed rewrite left of files a run may not rewrite (the
+// restart record, the report files, an unchanged backup) go at the start of
+// the next run once stale; a fresh one, of a rewrite under way, stays.
+TEST_F(LinkstatReportE2e, StaleTemporariesOfEveryRewrittenFileGoAtStart) {
+  Install();
+  tree.MakeDir('C', "gt_e_dir.all\\lnkhold");
+  const std::string stale[] = {
+      tree.PathOf('C', "GT") + "/.~linkstdb.day.~AB12CD",
+      tree.PathOf('C', "GT") + "/.~linkstdb.bin.~AB12CD",
+      tree.PathOf('C', "MAILOUT\\FILEOUT") + "/.~AG012045.lll.~AB12CD",
+      tree.PathOf('C', "MAILOUT\\FILEOUT") + "/.~AG012045.rrr.~AB12CD",
+      tree.PathOf('C', "gt_e_dir.all\\lnkhold") + "/.~gconsol.bbk.~AB12CD",
+  };
+  const std::string fresh = tree.PathOf('C', "GT") + "/.~linkstdb.day.~EF34GH";
+  // The run's clock says 10:00 on 14 December 2009, local time.
+  const auto stamp = [](const std::string& path, int minutesPast9) {
+    std::tm t{};
+    t.tm_year = 2009 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 14;
+    t.tm_hour = 9;
+    t.tm_min = minutesPast9;
+    t.tm_isdst = -1;
+    const utimbuf times{std::mktime(&t), std::mktime(&t)};
+    return ::utime(path.c_str(), &times) == 0;
+  };
+  for (const std::string& path : stale) {
+    std::ofstream(path) << "half";
+    ASSERT_TRUE(stamp(path, 55));
+  }
+  std::ofstream(fresh) << "under way";
+  ASSERT_TRUE(stamp(fresh, 60));
+  // M rewrites none of them: the start clears them all the same.
+  ASSERT_EQ(Linkstat("M", "14").exitCode, 0);
+  for (const std::string& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
 // A damaged state whose node count runs past the table stops with 201.
 TEST_F(LinkstatReportE2e, StateCountsOutOfRange) {
   Install();
@@ -700,8 +744,13 @@ class LinkstatStoppedReportDay : public LinkstatReportE2e {
   // Thursday's R on a stopped clock, so that repeats stamp alike.
   static e2e::RunResult Thursday(e2e::BoardTree& board,
                                  std::map<std::string, std::string> env = {}) {
+    return Thursday(board, "R", std::move(env));
+  }
+  // The same with another command letter (F).
+  static e2e::RunResult Thursday(e2e::BoardTree& board, const std::string& letter,
+                                 std::map<std::string, std::string> env) {
     e2e::RunOptions o;
-    o.args = {"R"};
+    o.args = {letter};
     o.fakeTime = "2009-12-17 10:00:00";
     env["FAKETIME"] = "2009-12-17 10:00:00";
     o.env = env;
@@ -752,13 +801,17 @@ class LinkstatStoppedReportDay : public LinkstatReportE2e {
     EXPECT_FALSE(got.restartRecordLeft) << how;
   }
 
+  void SweepEveryWrite(const std::string& letter, const std::vector<std::string>& ways);
+
   std::filesystem::path wednesday;
 };
 
-TEST_F(LinkstatStoppedReportDay, EveryWriteStoppedAndRunAgainGivesTheUnstoppedDay) {
-  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+// The report day of the letter stopped at each of its writes by each of the
+// ways, then run again: the repeat gives what an unstopped day gives.
+void LinkstatStoppedReportDay::SweepEveryWrite(const std::string& letter,
+                                               const std::vector<std::string>& ways) {
   auto plain = Board();
-  const e2e::RunResult unstopped = Thursday(*plain);
+  const e2e::RunResult unstopped = Thursday(*plain, letter, {});
   ASSERT_EQ(unstopped.exitCode, 0) << unstopped.out;
   ASSERT_NE(unstopped.out.find("today is the day"), std::string::npos);
   const DayOutcome want = Outcome(*plain);
@@ -769,7 +822,8 @@ TEST_F(LinkstatStoppedReportDay, EveryWriteStoppedAndRunAgainGivesTheUnstoppedDa
   int writes = 0;
   for (int n = 1; n < 100; ++n) {
     auto board = Board();
-    if (Thursday(*board, {{"GTSUITE_TEST_STOP_AT_WRITE", std::to_string(n)}}).exitCode == 0) {
+    if (Thursday(*board, letter, {{"GTSUITE_TEST_STOP_AT_WRITE", std::to_string(n)}}).exitCode ==
+        0) {
       writes = n - 1;
       break;
     }
@@ -778,20 +832,35 @@ TEST_F(LinkstatStoppedReportDay, EveryWriteStoppedAndRunAgainGivesTheUnstoppedDa
   ASSERT_GE(writes, 10);
 
   for (int n = 1; n <= writes; ++n) {
-    for (const char* stop : {"GTSUITE_TEST_STOP_AT_WRITE", "GTSUITE_TEST_FAIL_AT_WRITE"}) {
-      const std::string how = std::string(stop) + "=" + std::to_string(n);
+    for (const std::string& stop : ways) {
+      const std::string how = letter + " " + stop + "=" + std::to_string(n);
       auto board = Board();
-      const e2e::RunResult first = Thursday(*board, {{stop, std::to_string(n)}});
-      // A failed archiver run is not a stop: the day ends without that bag.
+      const e2e::RunResult first = Thursday(*board, letter, {{stop, std::to_string(n)}});
+      // A failed write that the day reports and gets past is not a stop.
       if (first.exitCode == 0) continue;
-      const e2e::RunResult again = Thursday(*board);
+      const e2e::RunResult again = Thursday(*board, letter, {});
       ASSERT_EQ(again.exitCode, 0) << how << "\n" << first.out << "\n" << again.out;
       ExpectSame(Outcome(*board), want, how);
-      // And the day is done: a third run is refused.
-      EXPECT_NE(Thursday(*board).out.find("program has already run once today "), std::string::npos)
-          << how;
+      // And the day is done: a third run of R is refused.
+      if (letter == "R") {
+        EXPECT_NE(Thursday(*board).out.find("program has already run once today "),
+                  std::string::npos)
+            << how;
+      }
     }
   }
+}
+
+TEST_F(LinkstatStoppedReportDay, EveryWriteStoppedAndRunAgainGivesTheUnstoppedDay) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  SweepEveryWrite("R", {"GTSUITE_TEST_STOP_AT_WRITE", "GTSUITE_TEST_FAIL_AT_WRITE"});
+}
+
+// A forced report keeps the restart record too: stopped anywhere, F again
+// gives one report and one summary.
+TEST_F(LinkstatStoppedReportDay, EveryWriteOfAForcedReportStoppedAndRunAgain) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  SweepEveryWrite("F", {"GTSUITE_TEST_STOP_AT_WRITE", "GTSUITE_TEST_FAIL_AT_WRITE"});
 }
 
 // The stops a sysop meets, mended before the run again.
@@ -830,6 +899,173 @@ TEST_F(LinkstatStoppedReportDay, FileOutBeingAFileStopsBeforeAnyReport) {
   board->MakeDir('C', "MAILOUT\\FILEOUT");
   ASSERT_EQ(Thursday(*board).exitCode, 0);
   ExpectSame(Outcome(*board), want, "FILEOUT");
+}
+
+// ---- an archiver that fails
+
+// The environment that puts the stand-in archivers first on PATH; mode and
+// bag as fake_archiver.cpp takes them.
+std::map<std::string, std::string> FakeArchivers(e2e::BoardTree& board, const std::string& mode,
+                                                 const std::string& bag) {
+  const std::string dir = board.Root() + "/fakebin";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"pkzip", "pkarc"})
+    if (!std::filesystem::is_symlink(dir + "/" + name))
+      std::filesystem::create_symlink(FAKE_ARCHIVER, dir + "/" + name);
+  return {{"PATH", dir + ":" + e2e::BinDir()},
+          {"FAKE_ARCHIVER", mode},
+          {"FAKE_ARCHIVER_BAG", bag},
+          {"FAKE_ARCHIVER_REAL", e2e::BinDir()},
+          {"FAKE_ARCHIVER_TARGET", board.PathOf('C', "MAILOUT\\" + bag)},
+          {"FAKE_ARCHIVER_DIR", board.Root()}};
+}
+
+std::string NotPacked(const std::string& bag, const std::string& file) {
+  return " C:\\mailout\\" + bag + " does not hold " + file + " , program halted \n";
+}
+
+// A bag the archiver did not make whole, with the report in it, stops the
+// day with exit code 1 and the bag named; the day is not taken as run, so
+// the run again packs it and sends the one summary.
+TEST_F(LinkstatStoppedReportDay, AFailedArchiverStopsTheDayAndTheRepeatPacksTheBag) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  ASSERT_EQ(Thursday(*plain).exitCode, 0);
+  const DayOutcome want = Outcome(*plain);
+  struct Case {
+    const char* mode;
+    const char* bag;
+    const char* file;
+    bool removeBag;  // the sysop clears a damaged bag before the run again
+  } cases[] = {
+      {"fail", "B0001001.001", "AG012045.lll", false},  // a zip bag there already
+      {"fail", "B0001100.100", "AG012045.rrr", false},  // no bag yet
+      {"nothing", "B0001001.001", "AG012045.lll", false},
+      {"nothing", "B0001100.100", "AG012045.rrr", false},
+      {"damage", "B0001100.100", "AG012045.rrr", true},
+  };
+  for (const Case& c : cases) {
+    const std::string how = std::string(c.mode) + " " + c.bag;
+    auto board = Board();
+    const e2e::RunResult first = Thursday(*board, FakeArchivers(*board, c.mode, c.bag));
+    EXPECT_EQ(first.exitCode, 1) << how << "\n" << first.out;
+    EXPECT_NE(first.out.find(NotPacked(c.bag, c.file)), std::string::npos) << how << first.out;
+    EXPECT_EQ(Get16(board->ReadFile('C', "GT\\linkstdb.bin"), kLastRunDay), 8384) << how;
+    if (c.removeBag) std::filesystem::remove(board->PathOf('C', std::string("MAILOUT\\") + c.bag));
+    const e2e::RunResult again = Thursday(*board);
+    EXPECT_EQ(again.exitCode, 0) << how << "\n" << again.out;
+    EXPECT_EQ(again.out.find("already run"), std::string::npos) << how;
+    ExpectSame(Outcome(*board), want, how);
+  }
+}
+
+// The real ARC archiver on a damaged ARC bag: the same stop, and once the
+// sysop has taken the bag away the run again makes a new one.
+TEST_F(LinkstatStoppedReportDay, ADamagedArcBagStopsTheDay) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  ASSERT_EQ(Thursday(*plain).exitCode, 0);
+  const DayOutcome want = Outcome(*plain);
+  auto board = Board();
+  board->WriteFile('C', "MAILOUT\\B0001100.100",
+                   std::string("\x1A\x02", 2) + "OLD.TXT" + std::string(6, '\0') + Le32(500) +
+                       "short");
+  const e2e::RunResult first = Thursday(*board);
+  EXPECT_EQ(first.exitCode, 1) << first.out;
+  EXPECT_NE(first.out.find(NotPacked("B0001100.100", "AG012045.rrr")), std::string::npos)
+      << first.out;
+  std::filesystem::remove(board->PathOf('C', "MAILOUT\\B0001100.100"));
+  ASSERT_EQ(Thursday(*board).exitCode, 0);
+  ExpectSame(Outcome(*board), want, "damaged ARC bag");
+}
+
+// A whole ARC bag extended by the real ARC archiver passes the check.
+TEST_F(LinkstatStoppedReportDay, AnArcBagExtendedWholeCompletesTheDay) {
+  auto board = Board();
+  board->WriteFile('C', "MAILOUT\\old.txt", "last week\r\n");
+  e2e::RunOptions arc;
+  arc.args = {"C:\\MAILOUT\\B0001100.100", "C:\\MAILOUT\\old.txt"};
+  ASSERT_EQ(e2e::Run(*board, "pkarc", arc).exitCode, 0);
+  const e2e::RunResult thu = Thursday(*board);
+  EXPECT_EQ(thu.exitCode, 0) << thu.out;
+  EXPECT_EQ(Get16(board->ReadFile('C', "GT\\linkstdb.bin"), kLastRunDay), 8385);
+  EXPECT_FALSE(board->Exists('C', "GT\\linkstdb.day"));
+}
+
+// F keeps the restart record as the report day does: stopped by its
+// archiver, F again packs the bag and sends one summary in all.
+TEST_F(LinkstatReportE2e, AFailedArchiverStopsAForcedReportAndFAgainSendsOneSummary) {
+  Install();
+  ASSERT_EQ(Linkstat("R", "15").exitCode, 0);
+  const std::int16_t lastRun = Get16(State(), kLastRunDay);
+  e2e::RunResult f = Linkstat("F", "16", FakeArchivers(tree, "fail", "B0001100.100"));
+  EXPECT_EQ(f.exitCode, 1) << f.out;
+  EXPECT_NE(f.out.find(NotPacked("B0001100.100", "AG012045.rrr")), std::string::npos) << f.out;
+  EXPECT_TRUE(tree.Exists('C', "GT\\linkstdb.day"));
+  e2e::RunResult again = Linkstat("F", "16");
+  EXPECT_EQ(again.exitCode, 0) << again.out;
+  EXPECT_EQ(SysopMessages().size(), 2u);
+  EXPECT_EQ(Get16(State(), kLastRunDay), lastRun);
+  EXPECT_FALSE(tree.Exists('C', "GT\\linkstdb.day"));
+  EXPECT_EQ(tree.ReadFile('C', "MAILOUT\\B0001100.100").substr(0, 2), "PK");
+}
+
+// An F stopped after the day's R keeps its record through an R refused
+// as run: the record is F's to finish, and F again ends it.
+TEST_F(LinkstatStoppedReportDay, AStoppedForcedReportOutlivesARefusedRun) {
+  auto board = Board();
+  ASSERT_EQ(Thursday(*board).exitCode, 0);
+  const std::string afterR = board->ReadFile('C', "GT\\linkstdb.bin");
+  ASSERT_EQ(Thursday(*board, "F", FakeArchivers(*board, "fail", "B0001100.100")).exitCode, 1);
+  ASSERT_TRUE(board->Exists('C', "GT\\linkstdb.day"));
+  const e2e::RunResult r = Thursday(*board);
+  EXPECT_NE(r.out.find("program has already run once today "), std::string::npos) << r.out;
+  EXPECT_TRUE(board->Exists('C', "GT\\linkstdb.day"));
+  ASSERT_EQ(Thursday(*board, "F", {}).exitCode, 0);
+  EXPECT_FALSE(board->Exists('C', "GT\\linkstdb.day"));
+  // R's summary and F's, one each.
+  EXPECT_EQ(e2e::ReadMessageArea(board->PathOf('C', "GT\\MSGS")).size(), 3u);
+  EXPECT_EQ(Get16(board->ReadFile('C', "GT\\linkstdb.bin"), kLastRunDay),
+            Get16(afterR, kLastRunDay));
+}
+
+// A custom install while a report day holds the state waits for that run
+// to end, so the run's save cannot undo the install.
+TEST_F(LinkstatStoppedReportDay, ACustomInstallWaitsForARunUnderWay) {
+  auto board = Board();
+  const std::string started = board->Root() + "/started";
+  e2e::RunResult day;
+  std::thread reportDay(
+      [&] { day = Thursday(*board, FakeArchivers(*board, "block", "B0001100.100")); });
+  // The report day is in its national archiver, holding linkstdb.bin.
+  for (int i = 0; i < 6000 && !std::filesystem::exists(started); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool held = std::filesystem::exists(started);
+  e2e::RunResult install;
+  std::atomic<bool> installed{false};
+  std::thread custom([&] {
+    e2e::RunOptions o;
+    o.args = {"C"};
+    o.input = "y\n123/045\n000/000\nC\n\ny\n";
+    o.fakeTime = "2009-12-17 10:00:00";
+    install = e2e::Run(*board, "linkstat", o);
+    installed = true;
+  });
+  // An install that does not wait is done well within this time.
+  for (int i = 0; i < 300 && !installed; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(installed) << "the install did not wait for the report day";
+  std::ofstream(board->Root() + "/release") << "go";
+  reportDay.join();
+  custom.join();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(day.exitCode, 0) << day.out;
+  EXPECT_EQ(install.exitCode, 0) << install.out;
+  const std::string s = board->ReadFile('C', "GT\\linkstdb.bin");
+  EXPECT_EQ(Get16(s, kNationalNet), 123);
+  EXPECT_EQ(Get16(s, kNationalNode), 45);
+  EXPECT_EQ(Get16(s, kLastRunDay), 0);
+  EXPECT_EQ(s[kSeedPending], 1);
 }
 
 // ---- two runs at once
