@@ -856,6 +856,13 @@ TEST_F(LinkstatStoppedReportDay, EveryWriteStoppedAndRunAgainGivesTheUnstoppedDa
   SweepEveryWrite("R", {"GTSUITE_TEST_STOP_AT_WRITE", "GTSUITE_TEST_FAIL_AT_WRITE"});
 }
 
+// A power cut at each write takes back what was not yet forced to the
+// disk; the run again still gives the unstopped day.
+TEST_F(LinkstatStoppedReportDay, APowerCutAtEveryWriteAndRunAgainGivesTheUnstoppedDay) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  SweepEveryWrite("R", {"GTSUITE_TEST_POWER_CUT_AT_WRITE"});
+}
+
 // A forced report keeps the restart record too: stopped anywhere, F again
 // gives one report and one summary.
 TEST_F(LinkstatStoppedReportDay, EveryWriteOfAForcedReportStoppedAndRunAgain) {
