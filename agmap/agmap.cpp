@@ -138,7 +138,8 @@ int Run(const std::vector<std::string>& args) {
     return 1;
   }
   std::vector<std::string> patterns = options->patterns;
-  if (patterns.empty()) patterns.assign(kDefaultPatterns.begin(), kDefaultPatterns.end());
+  // Without a pattern, the files the hub's purge checks, in its order.
+  if (patterns.empty()) patterns.assign(rf::kHubPatterns.begin(), rf::kHubPatterns.end());
 
   HubModel model;
   ReadReportFiles(patterns, model);

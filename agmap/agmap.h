@@ -4,7 +4,6 @@
 // self-contained HTML page: the week, a map of the net, the echoes, the boards.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +12,6 @@
 
 namespace agmap {
 
-// The files of the current directory that zqpurge checks, in its order.
-inline constexpr std::array<const char*, 4> kDefaultPatterns = {"zq??????.rrr", "ag??????.rrr",
-                                                                "zq??????.lll", "ag??????.lll"};
 inline constexpr char kDefaultPage[] = "agmap.htm";
 
 struct Options {

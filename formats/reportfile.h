@@ -9,6 +9,7 @@
 // holds every case with both verdicts and why.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -182,6 +183,11 @@ struct HubVerdict {
 // min(size, kHubMostRead). It checks only the codes and that the size is
 // the one the counts give; it never reads past head.
 HubVerdict CheckHubReport(std::span<const std::uint8_t> head, std::uint64_t size);
+
+// The names under which report files lie on a collecting hub, in the order
+// the hub checks them: the old ZQ names first, national before local.
+inline constexpr std::array<const char*, 4> kHubPatterns = {"zq??????.rrr", "ag??????.rrr",
+                                                            "zq??????.lll", "ag??????.lll"};
 
 // --- numbers as the programs print them ---------------------------------------
 

@@ -4,6 +4,7 @@
 #include "dos/console.h"
 #include "dos/files.h"
 #include "dos/text.h"
+#include "formats/lists.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::size_t kAnswerCapacity = 100;
 constexpr std::size_t kListLineCapacity = 250;
-constexpr std::size_t kKeyLength = 7;
 
 // Blanks and control characters dropped, letters upper-cased.
 std::string Squeeze(std::string_view s) {
@@ -53,7 +53,7 @@ std::optional<std::int32_t> ParsePair(std::string_view s, std::int32_t firstMax,
 }
 
 bool KeyMatches(std::string_view line, std::string_view key) {
-  return line.substr(0, kKeyLength) == key;
+  return line.substr(0, formats::lists::kKeyLength) == key;
 }
 
 // The first line of the list whose first seven characters are the key.
@@ -112,26 +112,22 @@ std::int32_t AskEchoNumber() {
                        "AskEchoNumber", ParseEchoAnswer);
 }
 
-std::string NodeSearchKey(std::int32_t key) {
-  return dos::Cut(PadNumber(key / 1000, 3) + "/" + PadNumber(key % 1000, 3), kKeyLength);
-}
+std::string NodeSearchKey(std::int32_t key) { return formats::lists::NodeKeyText(key); }
 
-std::string EchoSearchKey(std::int32_t echo) {
-  return dos::Cut("E" + PadNumber(echo / 1000, 2) + "/" + PadNumber(echo % 1000, 3), kKeyLength);
-}
+std::string EchoSearchKey(std::int32_t echo) { return formats::lists::EchoKeyText(echo); }
 
 std::string LookupNodeSysop(std::int32_t key) {
   const auto line = FindListLine("nodelist.bbs", NodeSearchKey(key), "LookupNodeSysop");
   if (!line) return "Sysop";
-  return dos::Copy(*line, 62, 18);
+  return formats::lists::NodeLineSysop(*line);
 }
 
 EchoListing LookupEcho(std::int32_t echo) {
   const auto line = FindListLine("echolist.bbs", EchoSearchKey(echo), "LookupEcho");
   if (!line) return {" not in echolist.bbs ", 'G'};
   EchoListing r;
-  r.title = dos::Copy(*line, 10, 29);
-  r.status = line->size() >= 8 ? (*line)[7] : ' ';
+  r.title = formats::lists::EchoLineTitle(*line);
+  r.status = formats::lists::EchoLineStatus(*line);
   return r;
 }
 

@@ -62,7 +62,7 @@ bool CheckReportFile(const std::string& name) {
 }
 
 void PurgeReportFiles() {
-  for (const char* pattern : kPatterns) {
+  for (const char* pattern : rf::kHubPatterns) {
     std::vector<dos::DirEntry> found;
     // Normal files only; a failed search simply finds nothing. The search
     // never lists a Linux name that a DOS path would read as another file.

@@ -4,15 +4,10 @@
 // damaged ones.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
 namespace zqpurge {
-
-// The patterns, in the order they are purged.
-inline constexpr std::array<const char*, 4> kPatterns = {"zq??????.rrr", "ag??????.rrr",
-                                                         "zq??????.lll", "ag??????.lll"};
 
 // Checks one file (its TYPE line and messages on the console) and deletes it
 // when it is bad. Returns true when it was deleted.
