@@ -11,7 +11,7 @@ namespace dostools {
 ArchiveLock::ArchiveLock(const std::string& archive)
     : archive_(archive),
       made_(!dos::PathExists(archive_)),
-      lock_(archive_, archive_.c_str(), dos::FileLock::IfMissing::Create),
+      lock_(archive_, archive_.c_str(), dos::FileLock::IfMissing::Create, kArchiveWait),
       where_(dos::ResolvePath(archive_)) {
   if (where_.error != 0) Fail(DosMessage(where_.error) + " - " + archive_);
 }

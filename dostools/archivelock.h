@@ -5,12 +5,18 @@
 // only while the name is free.)
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "dos/drives.h"
 #include "dos/lock.h"
 
 namespace dostools {
+
+// How long a run waits for another adding to the same archive: that one holds
+// it for as long as packing its files takes, which for a large log on a slow
+// disk is more than the minute a host file's change waits.
+inline constexpr std::chrono::milliseconds kArchiveWait = std::chrono::minutes(5);
 
 class ArchiveLock {
  public:

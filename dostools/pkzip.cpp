@@ -17,6 +17,7 @@
 #include "dos/files.h"
 #include "dos/lock.h"
 #include "dos/text.h"
+#include "dostools/archivelock.h"
 #include "dostools/common.h"
 #include "dostools/deflated.h"
 #include "dostools/sources.h"
@@ -212,7 +213,7 @@ bool AddToArchive(const ArchiveRun& run, Deflater& deflater) {
   // Held from reading the old archive to renaming the new one over it: a run
   // that waited goes on with the archive the other left. A missing archive
   // has nothing to hold; the first run to give it its name wins.
-  const dos::FileLock lock(archive, archive.c_str());
+  const dos::FileLock lock(archive, archive.c_str(), dos::FileLock::IfMissing::Skip, kArchiveWait);
   const dos::ResolvedPath where = dos::ResolvePath(archive);
   if (where.error != 0) Fail(DosMessage(where.error) + " - " + archive);
   // An empty file counts as an empty archive, as pkarc has it.

@@ -1,17 +1,20 @@
 // Archivers that run at once on one archive: linkstat and logsave both start
 // pkzip, several nodes may pack the same bag, and a reader may look at the
 // archive while it is being extended.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -160,6 +163,78 @@ TEST(Archivers, AReadOnlyArchiveStaysAsItWas) {
     EXPECT_EQ(ReadAll(bag), before) << tool;
     EXPECT_EQ(ListDir(tree.Drive('C')), (std::vector<std::string>{"A.TXT", "B.TXT", "BAG"}))
         << tool;
+  }
+}
+
+// The lock another run of an archiver holds on the archive: an
+// open-file-description lock over the whole file, as the layer takes it.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& linuxPath)
+      : fd_(::open(linuxPath.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &fl) != 0) ADD_FAILURE() << "lock " << linuxPath;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A run that finds the archive held waits as long as packing may take, well
+// past the minute a host file's change waits, and no longer. The clock runs
+// 120 times fast: a second here is two minutes to the archiver.
+TEST(Archivers, TheWaitForAnArchiveSuitsPackingAndEnds) {
+  struct Case {
+    const char* tool;
+    const char* archive;
+    std::set<std::string> (*names)(const std::string&);
+    int heldForMs;  // -1: for the whole run
+    int exitCode;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"pkzip", "BAG.ZIP", ZipEntryNames, 1000, 0, ""},
+      {"pkarc", "BAG.ARC", ArcEntryNames, 1000, 0, ""},
+      {"pkzip", "BAG.ZIP", ZipEntryNames, -1, 1, "pkzip: Access denied - BAG.ZIP\n"},
+      {"pkarc", "BAG.ARC", ArcEntryNames, -1, 1, "pkarc: Access denied - BAG.ARC\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::BoardTree tree;
+    tree.WriteFile('C', "A.TXT", "a");
+    tree.WriteFile('C', "B.TXT", "b");
+    e2e::RunOptions o;
+    o.args = {c.archive, "A.TXT"};
+    ASSERT_EQ(e2e::Run(tree, c.tool, o).exitCode, 0) << c.tool;
+    const std::string archive = tree.PathOf('C', c.archive);
+    const std::string before = ReadAll(archive);
+
+    HeldLock held(archive);
+    std::thread release;
+    if (c.heldForMs >= 0)
+      release = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.heldForMs));
+        held.Release();
+      });
+    o.args = {c.archive, "B.TXT"};
+    o.fakeTime = "2009-12-16 10:00:00 x120";
+    const e2e::RunResult r = e2e::Run(tree, c.tool, o);
+    if (release.joinable()) release.join();
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.tool << " " << c.heldForMs;
+    EXPECT_EQ(r.err, c.error) << c.tool << " " << c.heldForMs;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(c.names(archive), (std::set<std::string>{"A.TXT", "B.TXT"})) << c.tool;
+    } else {
+      EXPECT_EQ(ReadAll(archive), before) << c.tool;
+    }
   }
 }
 
