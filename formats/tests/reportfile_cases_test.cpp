@@ -250,6 +250,32 @@ TEST(ReportFileCases, BothVerdictsOfEveryRow) {
   }
 }
 
+// Every byte of two whole files set to every value, and every cut: the two
+// readers never read past the bytes, and what the strict decode takes the
+// hub keeps (52 x 256 + 77 x 256 files, bounded and quick).
+TEST(ReportFileCases, WhatTheStrictDecodeTakesTheHubKeeps) {
+  int taken = 0;
+  auto check = [&](const dos::Bytes& b) {
+    rf::ReportContents contents;
+    std::string error;
+    const bool decoded = rf::DecodeReportFile(b, contents, error);
+    const std::span<const std::uint8_t> head(b.data(), std::min(b.size(), rf::kHubMostRead));
+    const rf::HubVerdict verdict = rf::CheckHubReport(head, b.size());
+    if (decoded) {
+      ++taken;
+      EXPECT_EQ(verdict.kind, rf::HubVerdict::Kind::Whole) << testing::PrintToString(b);
+    }
+  };
+  for (const dos::Bytes& whole : {Sample(), File({1, 2, 2}, 4)}) {
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      for (int v = 0; v < 256; ++v) check(With(whole, i, static_cast<std::uint8_t>(v)));
+      check(Cut(whole, i));
+    }
+  }
+  // The stamp, board, key, days, statuses and echo numbers take any value.
+  EXPECT_GT(taken, 40 * 256);
+}
+
 // The hub counts node records as a 16-bit loop bound: past 32767 it looks
 // for the echo count among the node records, and deletes a file the strict
 // decode takes. No board writes more than 999 nodes.
