@@ -10,6 +10,7 @@
 #include "dos/dosname.h"
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/folder.h"
 #include "dos/text.h"
 
 namespace dos {
@@ -103,16 +104,14 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
     return 0;
   }
 
-  DIR* d = opendir(dir.linuxPath.c_str());
-  if (d == nullptr) return kPathNotFound;
-  while (dirent* de = readdir(d)) {
+  const int unread = ForEachEntry(dir.linuxPath, [&](const dirent& entry) {
+    const dirent* de = &entry;
     std::string name = de->d_name;
-    if (name == "." || name == "..") continue;
     // Only names DOS could hold: a longer one would be opened as its 8.3
     // cut, which is another file or none. The layer's own temporaries
     // (".~NAME.~XXXXXX") are never DOS names, so no search finds them.
-    if (!IsDosName(name)) continue;
-    if (!WildcardMatch(namePattern, name)) continue;
+    if (!IsDosName(name)) return;
+    if (!WildcardMatch(namePattern, name)) return;
     DirEntry e;
     if (detail == FindDetail::Names && (de->d_type == DT_REG || de->d_type == DT_DIR)) {
       e.name = name;
@@ -123,13 +122,16 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
       full += name;
       // What it returns can be opened: a link off the drive cannot.
       if ((de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) && LinkLeavesDrive(dir, full))
-        continue;
-      if (!EntryFor(full, name, e)) continue;
+        return;
+      if (!EntryFor(full, name, e)) return;
     }
-    if (!Admitted(e, attrMask)) continue;
-    found.push_back(e);
+    if (Admitted(e, attrMask)) found.push_back(std::move(e));
+  });
+  // Part of a folder is no listing of it.
+  if (unread != 0) {
+    found.clear();
+    return unread;
   }
-  closedir(d);
   // Each name is upper-cased once, not at every comparison: a hub's
   // inbound directories hold many thousands of files.
   std::vector<std::pair<std::string, std::size_t>> keys;

@@ -14,6 +14,7 @@
 #include "dos/dosname.h"
 #include "dos/error.h"
 #include "dos/faults.h"
+#include "dos/folder.h"
 #include "dos/linuxpath.h"
 #include "dos/text.h"
 
@@ -120,23 +121,20 @@ bool IsDir(const std::string& linuxPath) {
 // The name of the entry in dir matching name: exact spelling first, else the
 // first case-insensitive match in name order. isLink tells whether it is a
 // symbolic link.
+// A directory that cannot be read sets error to its DOS code: no match
+// could be told from one not seen.
 std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name,
-                                      bool& isLink) {
+                                      bool& isLink, int& error) {
   struct stat st {};
   if (lstat(JoinLinux(dir, {name}).c_str(), &st) == 0) {
     isLink = S_ISLNK(st.st_mode);
     return name;
   }
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return std::nullopt;
   std::vector<std::string> matches;
-  while (dirent* e = readdir(d)) {
-    std::string entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (EqualNoCase(entry, name)) matches.push_back(entry);
-  }
-  closedir(d);
-  if (matches.empty()) return std::nullopt;
+  error = ForEachEntry(dir, [&](const dirent& e) {
+    if (EqualNoCase(e.d_name, name)) matches.emplace_back(e.d_name);
+  });
+  if (error != 0 || matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
   isLink = lstat(JoinLinux(dir, {matches.front()}).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   return matches.front();
@@ -308,8 +306,16 @@ Resolution Resolve(std::string_view dosPath) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     bool isLink = false;
-    auto match = MatchEntry(linux, parts[i], isLink);
+    int unread = 0;
+    auto match = MatchEntry(linux, parts[i], isLink, unread);
     sawLink = sawLink || isLink;
+    if (unread != 0) {
+      r.path.error = unread;
+      r.path.folderUnread = true;
+      r.path.exists = false;
+      for (std::size_t j = i; j < parts.size(); ++j) linux = JoinLinux(linux, {parts[j]});
+      break;
+    }
     if (!match) {
       if (!last) r.path.error = kPathNotFound;
       r.path.exists = false;

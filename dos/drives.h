@@ -35,6 +35,9 @@ struct ResolvedPath {
   // A symbolic link on the way resolves outside the drive's directory: the
   // path is refused (error 5) unless DOS_WIDE_LINKS=1.
   bool leavesDrive = false;
+  // A directory on the way could not be read (error holds its DOS code):
+  // whether the name is there is not known.
+  bool folderUnread = false;
 };
 
 // Resolves a DOS path. Each component is taken as its 8.3 cut, as DOS takes

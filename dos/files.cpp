@@ -17,6 +17,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/faults.h"
+#include "dos/folder.h"
 #include "dos/lock.h"
 
 namespace dos {
@@ -117,21 +118,19 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
 // rewrite still under way, so it can go.
 constexpr std::time_t kStaleAfterSeconds = 60;
 
-void RemoveStaleTemporariesOf(const std::string& linuxTarget) {
+// 0, or the DOS code of a folder that could not be read.
+int RemoveStaleTemporariesOf(const std::string& linuxTarget) {
   std::size_t slash = linuxTarget.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : linuxTarget.substr(0, slash + 1);
+  std::string dir = slash == std::string::npos ? "./" : linuxTarget.substr(0, slash + 1);
   std::string name = linuxTarget.substr(slash == std::string::npos ? 0 : slash + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
   const std::time_t now = std::time(nullptr);
-  while (const dirent* e = ::readdir(d)) {
-    if (!IsTemporaryOf(e->d_name, name)) continue;
+  return ForEachEntry(dir, [&](const dirent& e) {
+    if (!IsTemporaryOf(e.d_name, name)) return;
+    const std::string path = dir + e.d_name;
     struct stat st {};
-    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-      continue;
-    if (now - st.st_mtime > kStaleAfterSeconds) unlinkat(dirfd(d), e->d_name, 0);
-  }
-  ::closedir(d);
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (now - st.st_mtime > kStaleAfterSeconds) ::unlink(path.c_str());
+  });
 }
 
 // A rename reaches the disk only with its directory; after a power cut the
@@ -152,6 +151,7 @@ bool SyncDirectoryOf(const std::string& linuxPath) {
 void RemoveStaleTemporaries(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error || p.linuxPath.empty() || p.linuxPath.back() == '/') return;
+  // Housekeeping only: the rewrite that needs the folder reports it.
   RemoveStaleTemporariesOf(FileBehindLinks(p.linuxPath));
 }
 
@@ -166,7 +166,7 @@ FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(p
   // Through a link, the file it names is replaced, beside itself, and the
   // link stays.
   target_ = FileBehindLinks(NewFile(dosPath, place));
-  RemoveStaleTemporariesOf(target_);
+  if (int unread = RemoveStaleTemporariesOf(target_)) RuntimeError(unread, place);
   std::string pattern = TemporaryTemplate(target_);
   int fd = mkstemp(pattern.data());
   if (fd < 0) ErrnoError(place);
@@ -368,6 +368,7 @@ Bytes ReadFileBytes(std::string_view dosPath, const char* place) {
 
 bool PathExists(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);
+  if (p.folderUnread) RuntimeError(p.error, "PathExists");
   return p.error == 0 && p.exists;
 }
 

@@ -10,21 +10,19 @@
 #include <cstdio>
 
 #include "dos/dosname.h"
+#include "dos/error.h"
+#include "dos/folder.h"
 #include "dos/drives.h"
 #include "dos/text.h"
 
 namespace dos {
 namespace {
 
-std::vector<std::string> Entries(const std::string& dir) {
+// A folder that cannot be read stops the move: taken for empty, it would
+// let a name in beside one it holds in another case.
+std::vector<std::string> Entries(const std::string& dir, const char* place) {
   std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
+  Check(ForEachEntry(dir, [&](const dirent& e) { names.emplace_back(e.d_name); }), place);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -53,8 +51,9 @@ bool MoveNoReplace(const std::string& from, const std::string& to) {
 // Moves what from holds into to, where to has no entry of the same name
 // (in any case); folders in both are merged in turn and removed when empty.
 void MergeInto(const std::string& from, const std::string& to) {
-  const std::vector<std::string> have = Entries(to);
-  for (const std::string& name : Entries(from)) {
+  constexpr const char* kPlace = "AdoptLongNamedDirs";
+  const std::vector<std::string> have = Entries(to, kPlace);
+  for (const std::string& name : Entries(from, kPlace)) {
     auto same = std::find_if(have.begin(), have.end(),
                              [&](const std::string& h) { return EqualNoCase(h, name); });
     const std::string source = Join(from, name);
@@ -73,8 +72,9 @@ std::vector<std::string> LongNamedDirs(std::string_view dosDir) {
   std::vector<std::string> found;
   const auto cut = CutToDosName(NamePart(dosDir));
   const ResolvedPath parent = ResolvePath(DirectoryPart(dosDir));
+  if (parent.folderUnread) RuntimeError(parent.error, "LongNamedDirs");
   if (!cut || parent.error != 0 || !parent.exists || !parent.isDirectory) return found;
-  for (const std::string& name : Entries(parent.linuxPath)) {
+  for (const std::string& name : Entries(parent.linuxPath, "LongNamedDirs")) {
     if (IsDosName(name)) continue;
     const auto nameCut = CutToDosName(name);
     const std::string path = Join(parent.linuxPath, name);

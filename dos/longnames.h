@@ -9,7 +9,8 @@
 namespace dos {
 
 // The Linux paths of the folders beside dosDir whose long names DOS cuts to
-// dosDir's name, in name order. None can be reached by a DOS path.
+// dosDir's name, in name order. None can be reached by a DOS path. Here and
+// below, a folder that cannot be read is a run-time error.
 std::vector<std::string> LongNamedDirs(std::string_view dosDir);
 
 // Moves those folders into dosDir, so that what they hold is reached by DOS

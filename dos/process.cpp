@@ -11,6 +11,8 @@
 
 #include "dos/console.h"
 #include "dos/drives.h"
+#include "dos/error.h"
+#include "dos/folder.h"
 #include "dos/faults.h"
 #include "dos/text.h"
 
@@ -18,6 +20,8 @@ extern char** environ;
 
 namespace dos {
 namespace {
+
+constexpr const char* kFindPlace = "FindProgram";
 
 bool IsRegular(const std::string& path) {
   struct stat st {};
@@ -41,12 +45,14 @@ std::string LinuxEntry(const std::string& dir, std::string_view name, bool mustE
     return mustExecute ? IsExecutable(p) : (IsRegular(p));
   };
   if (ok(exact)) return exact;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return {};
   std::vector<std::string> matches;
-  while (dirent* e = readdir(d))
-    if (EqualNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
-  closedir(d);
+  const int unread = ForEachEntry(dir, [&](const dirent& e) {
+    if (EqualNoCase(e.d_name, name)) matches.emplace_back(e.d_name);
+  });
+  // A PATH entry that is no directory holds no program; one that cannot be
+  // read might.
+  if (unread == kPathNotFound) return {};
+  Check(unread, kFindPlace);
   std::sort(matches.begin(), matches.end());
   for (const auto& m : matches) {
     std::string p = dir + (dir.back() == '/' ? "" : "/") + m;
@@ -57,6 +63,7 @@ std::string LinuxEntry(const std::string& dir, std::string_view name, bool mustE
 
 std::string DosEntry(const std::string& dosPath, bool mustExecute) {
   ResolvedPath p = ResolvePath(dosPath);
+  if (p.folderUnread) RuntimeError(p.error, kFindPlace);
   if (p.error || !p.exists || p.isDirectory) return {};
   if (mustExecute && !IsExecutable(p.linuxPath)) return {};
   return p.linuxPath;

@@ -19,7 +19,9 @@ std::vector<PathDir> SplitPathList(std::string_view value);
 
 // Looks for a program file in one directory: an entry of that name
 // (case-insensitive), else an executable regular file named without its
-// extension. Returns the Linux path, or empty.
+// extension. Returns the Linux path, or empty. A directory that cannot be
+// read is a run-time error at FindProgram (a Linux PATH entry that is no
+// directory only holds nothing).
 std::string FindProgramIn(const PathDir& dir, std::string_view fileName);
 
 // The Linux path of a DOS path or file name for running (same fallback to

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -532,4 +534,74 @@ TEST_F(LinksTest, ADriveWhoseRootIsALinkKeepsItsOwnLinks) {
   EXPECT_EQ(dos::ResolvePath("E:\\OUT.TXT").error, dos::kAccessDenied);
   unsetenv("DOS_DRIVE_E");
   dos::ResetDrives();
+}
+
+// While it lives no new file descriptor can be had, so every opendir fails
+// with EMFILE (permission bits would not stop root).
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit low = old_;
+    low.rlim_cur = static_cast<rlim_t>(lowestFree);
+    setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &old_); }
+  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+ private:
+  rlimit old_{};
+};
+
+TEST(FolderReads, AFolderThatCannotBeReadStopsEveryLookupThatNeedsIt) {
+  using dos::testing::ErrorCodeOf;
+  ScratchDrives drives("C");
+  drives.Write('C', "GT/user.bbs", "host's");
+  drives.Write('C', "GT/gt.cnf", "cnf");
+  drives.MakeDir('C', "GT_E_DIRS.ALL");
+  // Each spelling below differs from the file's, so only a read of the
+  // folder can tell the name is there.
+  const std::pair<const char*, std::function<int()>> lookups[] = {
+      {"resolve", [] { return dos::ResolvePath("C:\\GT\\USER.BBS").error; }},
+      {"folder on the way", [] { return dos::ResolvePath("C:\\gt\\GT.CNF").error; }},
+      {"search", [] {
+         std::vector<dos::DirEntry> found;
+         return dos::FindFiles("C:\\GT\\*.*", dos::kAttrAnyFile, found);
+       }},
+      {"search a name", [] {
+         std::vector<dos::DirEntry> found;
+         return dos::FindFiles("C:\\GT\\USER.BBS", dos::kAttrAnyFile, found);
+       }},
+      {"exists", [] { return ErrorCodeOf([] { dos::PathExists("C:\\GT\\USER.BBS"); }); }},
+      {"append", [] { return ErrorCodeOf([] { dos::AppendFile("C:\\GT\\USER.BBS", "T"); }); }},
+      {"rewrite", [] { return ErrorCodeOf([] { dos::FileRewrite("C:\\GT\\gt.cnf", "T"); }); }},
+      {"delete", [] { return dos::DeleteFile("C:\\GT\\USER.BBS"); }},
+      {"rename onto", [] { return dos::RenameFile("C:\\GT\\gt.cnf", "C:\\GT\\USER.BBS"); }},
+      {"make folder", [] { return dos::MakeDir("C:\\GT\\USER.BBS"); }},
+      {"stamp", [] { return dos::SetFileStamp("C:\\GT\\USER.BBS", 0); }},
+      {"program", [] { return ErrorCodeOf([] { dos::FindProgramAt("C:\\GT\\USER.BBS"); }); }},
+      {"long names", [] { return ErrorCodeOf([] { dos::LongNamedDirs("C:\\GT_E_DIR.ALL"); }); }},
+  };
+  // The sanitizer's type check of a caught error reads the process's maps
+  // the first time: done here, while it can.
+  EXPECT_EQ(ErrorCodeOf([] { dos::RuntimeError(dos::kTooManyOpenFiles, "Test"); }), 4);
+  std::vector<int> codes;
+  {
+    NoFreeDescriptors limit;
+    for (const auto& lookup : lookups) codes.push_back(lookup.second());
+  }
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    EXPECT_EQ(codes[i], dos::kTooManyOpenFiles) << lookups[i].first;
+  // Nothing was made beside the host's file, nothing renamed over it.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(drives.Path('C', "GT")))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"gt.cnf", "user.bbs"}));
+  // With descriptors to spare the same lookups find the files.
+  EXPECT_TRUE(dos::PathExists("C:\\GT\\USER.BBS"));
+  EXPECT_EQ(dos::ResolvePath("C:\\gt\\GT.CNF").error, 0);
 }

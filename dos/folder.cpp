@@ -1,0 +1,44 @@
+#include "dos/folder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "dos/error.h"
+
+namespace dos {
+
+int DirectoryReadError(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    default:
+      return kAccessDenied;
+  }
+}
+
+int ForEachEntry(const std::string& linuxDir, const std::function<void(const dirent&)>& each) {
+  DIR* d = ::opendir(linuxDir.c_str());
+  if (d == nullptr) return DirectoryReadError(errno);
+  int code = 0;
+  for (;;) {
+    // readdir tells its end from its failure only by errno.
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) {
+      if (errno != 0) code = DirectoryReadError(errno);
+      break;
+    }
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    each(*e);
+  }
+  ::closedir(d);
+  return code;
+}
+
+}  // namespace dos
