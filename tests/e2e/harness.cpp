@@ -548,4 +548,37 @@ std::string Slurp(const std::string& linuxPath) {
   return s.str();
 }
 
+int RemoveStaleFakeTimeFiles(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    std::string number;
+    for (const char* prefix : {"faketime_shm_", "sem.faketime_sem_"})
+      if (name.rfind(prefix, 0) == 0) number = name.substr(std::strlen(prefix));
+    if (number.empty() || number.size() > 9 ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(number));
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (::unlinkat(::dirfd(d), e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
+namespace {
+
+// Once per test binary, before its first run and after its last.
+struct FakeTimeLeftovers {
+  FakeTimeLeftovers() { RemoveStaleFakeTimeFiles("/dev/shm"); }
+  ~FakeTimeLeftovers() { RemoveStaleFakeTimeFiles("/dev/shm"); }
+  FakeTimeLeftovers(const FakeTimeLeftovers&) = delete;
+  FakeTimeLeftovers& operator=(const FakeTimeLeftovers&) = delete;
+};
+const FakeTimeLeftovers fakeTimeLeftovers;
+
+}  // namespace
+
 }  // namespace e2e

@@ -106,4 +106,11 @@ std::string StandardSysopName();
 // The bytes of a whole file (Linux path); empty when missing.
 std::string Slurp(const std::string& linuxPath);
 
+// Removes from dir the shared memory that libfaketime leaves behind for a
+// process killed before its exit ("faketime_shm_PID", "sem.faketime_sem_PID")
+// where no process PID exists: a later process given the same number could
+// not start under the library. Returns how many went. Every test binary
+// that links the harness does this in /dev/shm before and after its tests.
+int RemoveStaleFakeTimeFiles(const std::string& dir);
+
 }  // namespace e2e

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,3 +145,31 @@ TEST(ReadMessageArea, TextEndsAtACtrlZ) {
 }
 
 }  // namespace
+
+// The leftovers of killed processes go; those of a live process, and files
+// that only look alike, stay.
+TEST(FakeTimeLeftovers, OnlyThoseOfProcessesThatAreGoneAreRemoved) {
+  char dirTemplate[] = "/tmp/ftshm.XXXXXX";
+  ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  // A process that has ended and been reaped: its number is free.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+  const std::string dead = std::to_string(gone), live = std::to_string(::getpid());
+  const std::vector<std::string> goes = {"faketime_shm_" + dead, "sem.faketime_sem_" + dead};
+  const std::vector<std::string> stays = {"faketime_shm_" + live, "sem.faketime_sem_" + live,
+                                          "faketime_shm_", "faketime_shm_12x",
+                                          "other_" + dead, "sem.faketime_sem_-" + dead};
+  for (const auto& names : {goes, stays})
+    for (const std::string& name : names) std::ofstream(dir + "/" + name) << "x";
+  EXPECT_EQ(e2e::RemoveStaleFakeTimeFiles(dir), 2);
+  for (const std::string& name : goes) EXPECT_NE(::access((dir + "/" + name).c_str(), F_OK), 0);
+  for (const std::string& name : stays) {
+    EXPECT_EQ(::access((dir + "/" + name).c_str(), F_OK), 0) << name;
+    ::unlink((dir + "/" + name).c_str());
+  }
+  ::rmdir(dir.c_str());
+}
