@@ -21,10 +21,11 @@ LOG_LINES=1000000
 REPORTS="10000 100000"
 RUNS=5
 KEEP=0
+SMALL=0
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
-    --small) LOG_LINES=20000; REPORTS="200 2000"; RUNS=2 ;;
+    --small) LOG_LINES=20000; REPORTS="200 2000"; RUNS=2; SMALL=1 ;;
     --log-lines) LOG_LINES="$2"; shift ;;
     --reports) REPORTS="$2"; shift ;;
     --runs) RUNS="$2"; shift ;;
@@ -88,7 +89,11 @@ median() {
 peak_kib() { /usr/bin/time -f %M -o "$WORK_DIR/peak" "$@" >/dev/null; cat "$WORK_DIR/peak"; }
 
 ROWS=()
-row() { ROWS+=("$(printf '%-44s %11s %11s %8s   %s' "$@")"); }
+# A smoke run's sizes are too small for the goals: its rows carry none.
+row() {
+  if ((SMALL)); then set -- "$1" "$2" "$3" "$4" ""; fi
+  ROWS+=("$(printf '%-44s %11s %11s %8s   %s' "$@")")
+}
 ms() { python3 -c 'import sys; print("%.1f ms" % (float(sys.argv[1]) * 1000))' "$1"; }
 ratio() { python3 -c 'import sys; print("%.2fx" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
 
@@ -172,5 +177,10 @@ row "tgate start-up vs /bin/true" "$(ms "$t")" "$(ms "$b")" "$(ratio "$t" "$b")"
 
 echo
 echo "Busy hub, median of $RUNS runs ($QUICK for linkstat, wc and tgate); $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-printf '%-44s %11s %11s %8s   %s\n' "" "ours" "reference" "ratio" "goal"
-printf '%s\n' "${ROWS[@]}"
+if ((SMALL)); then
+  echo "A smoke run at a small size: the figures only show that every step runs; no goal is judged."
+  printf '%-44s %11s %11s %8s\n' "" "ours" "reference" "ratio"
+else
+  printf '%-44s %11s %11s %8s   %s\n' "" "ours" "reference" "ratio" "goal"
+fi
+printf '%s\n' "${ROWS[@]}" | sed 's/ *$//'

@@ -24,9 +24,23 @@ step_build() {
   else
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DSUITE_TESTS=OFF >/dev/null
   fi
-  cmake --build "$BUILD" -j"$(nproc)" --target "${PROGRAMS[@]}" >/dev/null
+  echo "demo: building the programs in $BUILD (about a minute the first time)"
+  local log="$BUILD/demo-build.log"
+  if ! cmake --build "$BUILD" -j"$(nproc)" --target "${PROGRAMS[@]}" 2>&1 | tee "$log" | progress; then
+    tail -n 30 "$log" >&2
+    echo "demo: the build failed; its whole output is in $log" >&2
+    exit 1
+  fi
   # agmap needs Graphviz; without it the hub step is left out.
   cmake --build "$BUILD" -j"$(nproc)" --target agmap >/dev/null 2>&1 || true
+}
+
+# One line for each tenth of the build that is done, from its [ NN%] lines.
+progress() {
+  awk 'match($0, /^\[ *[0-9]+%\]/) {
+         p = substr($0, 2, RLENGTH - 3) + 0
+         if (p >= shown + 10) { shown = p - p % 10; printf "demo: built %d%%\n", shown; fflush() }
+       }'
 }
 
 step_board() {

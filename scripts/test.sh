@@ -43,7 +43,8 @@ install_packages
 JOBS="${SUITE_JOBS:-$(nproc)}"
 cmake -S "$ROOT" -B "$BUILD" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DSUITE_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$BUILD" -j"$JOBS"
-(cd "$BUILD" && ctest --output-on-failure -j"$JOBS")
+(cd "$BUILD" && ctest --output-on-failure -j"$JOBS") | tee "$BUILD/ctest.log"
+TESTS_RUN="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$BUILD/ctest.log" | tail -1)"
 
 # The Debian package, from a Release build without tests in its own folder.
 PACKAGE_BUILD="$ROOT/build-package"
@@ -59,3 +60,6 @@ FUZZ_JOBS=64 FUZZ_BUILD_JOBS="$JOBS" bash "$ROOT/scripts/fuzz.sh" "${SUITE_FUZZ_
 # The benchmark once at a small size on the package's Release tree, so that it
 # never rots; its figures are not checked.
 bash "$ROOT/scripts/bench.sh" --small --build-dir "$PACKAGE_BUILD"
+
+echo
+echo "test.sh: all passed: ${TESTS_RUN:-every} unit and end-to-end tests, the Debian package and its checks, every fuzz target's short run, the benchmark's smoke run; the tests' log is $BUILD/Testing/Temporary/LastTest.log"
