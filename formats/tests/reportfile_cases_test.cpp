@@ -195,8 +195,9 @@ std::vector<Row> Rows() {
       {"inside the echo count", Cut(File({2}, 1), 25), "the node count 1 does not fit", Hub::Stop,
        nullptr},
 
-      // The hub checks only codes and sizes; the strict decode also what
-      // the records mean. The page can show none of these.
+      // The hub keeps these: its check reads only the codes and the sizes.
+      // agview and agmap pass them over as damaged, for the reason each row
+      // gives: what they would show of the file has no meaning.
       {"negative send count of a fitting size", File({3, -1}, 2),
        "node record 2 has a negative send count", Hub::Keep,
        "sends are grouped by the nodes' counts, so a negative one leaves send records no node "
