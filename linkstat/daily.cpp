@@ -118,6 +118,7 @@ void WeeklyReport(LinkRun& run, const ReportFileNames& names) {
   // The week's sorted tables reach the disk before the national filter
   // thins them out in memory.
   if (run.keepReportDay) KeepReportDayStart(run);
+  const dos::Bytes weekSaved = EncodeReportState(run.state);
   SaveReportState(run);
   NationalFilter(run, tables);
   dos::WriteLn();
@@ -127,7 +128,10 @@ void WeeklyReport(LinkRun& run, const ReportFileNames& names) {
   WriteReportFile(run, tables, names.national);
   ArchiveIntoBag(run, run.state.nationalNet, run.state.nationalNode,
                  ReportFilePath(run, names.national));
-  LoadReportState(run);
+  // What was saved before the filter comes back from memory, not from the
+  // file: a writer outside the lock (a copy over it while this run was
+  // paused) may have put something else there, and the week is this run's.
+  DecodeReportState(weekSaved.data(), run.state);
   ClearNodeTable(run.state);
 }
 

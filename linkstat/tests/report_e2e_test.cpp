@@ -1075,6 +1075,36 @@ TEST_F(LinkstatStoppedReportDay, ACustomInstallWaitsForARunUnderWay) {
   EXPECT_EQ(s[kSeedPending], 1);
 }
 
+// A report day held up in its archiver (a paused terminal) while a writer
+// outside the lock replaces linkstdb.bin keeps its own week: the tables
+// that come back after the national file are the ones it saved, so its
+// summary and its state are those of an unpaused day.
+TEST_F(LinkstatStoppedReportDay, AStateReplacedOutsideTheLockDoesNotTakeTheWeek) {
+  if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
+  auto plain = Board();
+  ASSERT_EQ(Thursday(*plain).exitCode, 0);
+  const DayOutcome want = Outcome(*plain);
+  auto board = Board();
+  const std::string started = board->Root() + "/started";
+  e2e::RunResult day;
+  std::thread reportDay(
+      [&] { day = Thursday(*board, FakeArchivers(*board, "block", "B0001100.100")); });
+  for (int i = 0; i < 6000 && !std::filesystem::exists(started); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // An old copy put back over the file, renamed into place: no sysop
+  // messages, an empty week.
+  const std::string path = board->PathOf('C', "GT\\linkstdb.bin");
+  std::string old = board->ReadFile('C', "GT\\linkstdb.bin");
+  old[5] = 0;
+  old.replace(kNodeCount, 2, Le16(0));
+  std::ofstream(path + ".new", std::ios::binary) << old;
+  std::filesystem::rename(path + ".new", path);
+  std::ofstream(board->Root() + "/release") << "go";
+  reportDay.join();
+  EXPECT_EQ(day.exitCode, 0) << day.out;
+  ExpectSame(Outcome(*board), want, "replaced while held");
+}
+
 // ---- two runs at once
 
 // Runs the letter twice at the same moment on the board.
