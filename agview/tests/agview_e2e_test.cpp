@@ -111,3 +111,36 @@ TEST(AgviewE2e, SeveralFilesAndWildcards) {
 }
 
 }  // namespace
+
+namespace {
+
+using dos::testing::Le16;
+
+// The hub's purge checks only the codes and the sizes, so it keeps a file
+// whose second node has a negative send count (3 + -1 sends, 2 send
+// records); agview cannot tell whose the sends are and refuses it.
+TEST(AgviewE2e, AFileTheHubKeepsButCannotBeShown) {
+  const std::string file = Le32(0x3B916000) + "\x03" + Le32(12045) + "\x04" + Le32(2) + "\xFF" +
+                           Le32(6002) + "\x03" + Le16(1) + Le16(3) + Le32(7001) + "\x01" +
+                           Le16(0) + Le16(-1) + Le32(1) + "\xFF" + Le32(1001) + "\x02" + Le16(1) +
+                           Le16(1);
+  ASSERT_EQ(file.size(), 47u);
+  e2e::BoardTree tree;
+  tree.WriteFile('C', "MAILIN\\FILEIN\\AG012045.RRR", file);
+
+  e2e::RunOptions hub;
+  hub.cwd = tree.PathOf('C', "MAILIN\\FILEIN");
+  e2e::RunResult r = e2e::Run(tree, "zqpurge", hub);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("\nAG012045.RRR TYPE 3\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("zap"), std::string::npos) << r.out;
+  EXPECT_EQ(tree.ReadFile('C', "MAILIN\\FILEIN\\AG012045.RRR"), file);
+
+  r = Agview(tree, {"C:\\MAILIN\\FILEIN\\AG012045.RRR"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out,
+            " report data file C:\\MAILIN\\FILEIN\\AG012045.RRR, 47 bytes\n"
+            " damaged: node record 2 has a negative send count\n");
+}
+
+}  // namespace
