@@ -1105,6 +1105,29 @@ TEST_F(LinkstatStoppedReportDay, AStateReplacedOutsideTheLockDoesNotTakeTheWeek)
   ExpectSame(Outcome(*board), want, "replaced while held");
 }
 
+// A daily run on another day takes up a forced report stopped that day: it
+// collects from the state the report started from, not on top of the
+// report's half-done tables, and ends the record.
+TEST_F(LinkstatStoppedReportDay, ADailyRunTakesUpAStoppedForcedReport) {
+  const auto friday = [](e2e::BoardTree& board, const std::string& letter,
+                         const std::map<std::string, std::string>& env) {
+    e2e::RunOptions o;
+    o.args = {letter};
+    o.fakeTime = "2009-12-18 10:00:00";
+    o.env = env;
+    return e2e::Run(board, "linkstat", o);
+  };
+  auto plain = Board();
+  ASSERT_EQ(friday(*plain, "R", {}).exitCode, 0);
+  auto board = Board();
+  ASSERT_EQ(friday(*board, "F", FakeArchivers(*board, "fail", "B0001100.100")).exitCode, 1);
+  ASSERT_TRUE(board->Exists('C', "GT\\linkstdb.day"));
+  const e2e::RunResult r = friday(*board, "R", {});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(board->ReadFile('C', "GT\\linkstdb.bin"), plain->ReadFile('C', "GT\\linkstdb.bin"));
+  EXPECT_FALSE(board->Exists('C', "GT\\linkstdb.day"));
+}
+
 // ---- two runs at once
 
 // Runs the letter twice at the same moment on the board.
