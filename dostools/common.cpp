@@ -1,8 +1,6 @@
 #include "dostools/common.h"
 #include "dostools/tools.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -82,13 +80,6 @@ std::vector<FoundFile> FindMatchingFiles(std::string_view pattern) {
     files.push_back(std::move(f));
   }
   return files;
-}
-
-bool SameFile(const std::string& linuxA, const std::string& linuxB) {
-  struct stat a {
-  }, b{};
-  if (::stat(linuxA.c_str(), &a) != 0 || ::stat(linuxB.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool HasWildcards(std::string_view name) {

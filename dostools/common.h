@@ -42,10 +42,6 @@ struct FoundFile {
 // result when nothing matches; other search failures are a ToolError.
 std::vector<FoundFile> FindMatchingFiles(std::string_view pattern);
 
-// The same Linux file (device and inode), for refusing to copy or archive a
-// file onto itself. False when either is missing.
-bool SameFile(const std::string& linuxA, const std::string& linuxB);
-
 bool HasWildcards(std::string_view name);
 
 // The name split at its last "." as DOS does; a name without "." has an

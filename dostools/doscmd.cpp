@@ -10,6 +10,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/linuxpath.h"
 #include "dos/text.h"
 #include "dostools/command.h"
 #include "dostools/common.h"
@@ -50,7 +51,7 @@ void CheckWritableTarget(const std::string& target, const dos::ResolvedPath& r) 
 
 void CopyOne(const FoundFile& from, const std::string& target, bool toCtrlZ) {
   const dos::ResolvedPath r = Resolve(target);
-  if (r.exists && SameFile(from.linuxPath, r.linuxPath))
+  if (r.exists && dos::SameFile(from.linuxPath, r.linuxPath))
     Fail("File cannot be copied onto itself - " + target);
   CheckWritableTarget(target, r);
   {
@@ -119,7 +120,7 @@ void CopyFiles(const Command& c) {
     const dos::ResolvedPath r = Resolve(target.file);
     std::vector<FoundFile> others;
     for (const FoundFile& f : files)
-      if (!r.exists || !SameFile(f.linuxPath, r.linuxPath)) others.push_back(f);
+      if (!r.exists || !dos::SameFile(f.linuxPath, r.linuxPath)) others.push_back(f);
     Concatenate(others, target.file, c.binary);
     return;
   }

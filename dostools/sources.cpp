@@ -1,5 +1,6 @@
 #include "dostools/sources.h"
 
+#include "dos/linuxpath.h"
 #include "dos/text.h"
 #include "dostools/tools.h"
 
@@ -12,7 +13,7 @@ std::vector<ArchiveSource> CollectSources(const std::vector<std::string>& words,
     std::vector<FoundFile> files = FindMatchingFiles(word);
     bool any = false;
     for (FoundFile& f : files) {
-      if (SameFile(f.linuxPath, archiveLinuxPath)) continue;
+      if (dos::SameFile(f.linuxPath, archiveLinuxPath)) continue;
       any = true;
       ArchiveSource s;
       s.entryName = dos::Upper(f.name);
