@@ -95,10 +95,18 @@ void NoteStopCause(std::string_view line) { StopCause() = std::string(line); }
 int GuardedMain(const std::function<int()>& body) { return Guarded(body, false); }
 int GuardedToolMain(const std::function<int()>& body) { return Guarded(body, true); }
 
-bool AnswerHelpOrVersion(const ProgramInfo& program, const std::vector<std::string>& args) {
+bool AnswerHelpOrVersion(const ProgramInfo& program, const std::vector<std::string>& args,
+                         std::string_view manual) {
   if (args.size() != 1) return false;
   if (args[0] == "--help") {
     program.writeUsage();
+    if (!manual.empty()) {
+      FlushConsole();
+      ErrorConsole errors;
+      errors.Write(std::string(program.name) + ": the reference is its manual page: " +
+                   std::string(manual) + "\n");
+      errors.Flush();
+    }
   } else if (args[0] == "--version") {
     WriteLn(std::string(program.name) + " " + SUITE_VERSION);
   } else {
@@ -110,13 +118,13 @@ bool AnswerHelpOrVersion(const ProgramInfo& program, const std::vector<std::stri
 
 int GuardedMain(const ProgramInfo& program, const std::vector<std::string>& args,
                 const std::function<int()>& body) {
-  if (AnswerHelpOrVersion(program, args)) return 0;
+  if (AnswerHelpOrVersion(program, args, "man " + std::string(program.name))) return 0;
   return GuardedMain(body);
 }
 
 int GuardedToolMain(const ProgramInfo& program, const std::vector<std::string>& args,
                     const std::function<int()>& body) {
-  if (AnswerHelpOrVersion(program, args)) return 0;
+  if (AnswerHelpOrVersion(program, args, "man 7 gtsuite")) return 0;
   return GuardedToolMain(body);
 }
 

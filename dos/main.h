@@ -33,8 +33,12 @@ struct ProgramInfo {
 
 // "--help" or "--version" as the only argument writes the usage text, or the
 // name and the suite's version, and gives true: the program then ends with 0
-// and touches nothing. Any other command line gives false.
-bool AnswerHelpOrVersion(const ProgramInfo& program, const std::vector<std::string>& args);
+// and touches nothing. Any other command line gives false. After the usage
+// text, which stays the program's own on standard output, one line on
+// standard error names the manual page that is its reference (manual: "man
+// linkstat"; empty for none).
+bool AnswerHelpOrVersion(const ProgramInfo& program, const std::vector<std::string>& args,
+                         std::string_view manual = {});
 
 // GuardedMain and GuardedToolMain after AnswerHelpOrVersion; args are the
 // words after the program's name.

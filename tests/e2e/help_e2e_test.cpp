@@ -82,7 +82,11 @@ TEST_P(HelpE2e, HelpShowsTheUsageTextAndTouchesNothing) {
   options.args = {"--help"};
   const e2e::RunResult r = e2e::Run(tree_, program, options);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.err, "");
+  // The stand-ins are told in the suite's page, the programs in their own.
+  const bool standIn = program == "pkzip" || program == "pkunzip" || program == "pkarc" ||
+                       program == "doscmd";
+  EXPECT_EQ(r.err, program + ": the reference is its manual page: " +
+                       (standIn ? std::string("man 7 gtsuite") : "man " + program) + "\n");
   if (const auto line = UsageLines().find(program); line != UsageLines().end())
     EXPECT_NE(r.out.find(line->second + "\n"), std::string::npos) << r.out;
   else
