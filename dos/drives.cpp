@@ -392,6 +392,9 @@ std::string FileBehindLinks(const std::string& linuxPath) {
 bool LinkLeavesDrive(const ResolvedPath& dir, const std::string& linuxEntry) {
   Load();
   if (state.wideLinks || dir.drive == 0 || !state.roots[dir.drive - 'A']) return false;
+  // The folder itself was resolved on the drive: only a link can leave it.
+  struct stat st {};
+  if (lstat(linuxEntry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
   return !StaysOnDrive(dir.drive, linuxEntry);
 }
 

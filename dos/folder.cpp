@@ -8,18 +8,11 @@
 namespace dos {
 
 int DirectoryReadError(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    default:
-      return kAccessDenied;
-  }
+  const int code = DosErrorFromErrno(err);
+  // "Not found" of a folder is its path; failing to read one is no write.
+  if (code == kFileNotFound) return kPathNotFound;
+  if (code == kWriteFailure) return kAccessDenied;
+  return code;
 }
 
 int ForEachEntry(const std::string& linuxDir, const std::function<void(const dirent&)>& each) {
