@@ -72,7 +72,7 @@ void CustomInstall(LinkRun& run) {
   // Not held while the sysop answers: a nightly run must not wait on the
   // keyboard. Taken for the save, the install waits for a run under way
   // rather than be undone by that run's save.
-  LockReportState(run);
+  LockReportState(run, "SaveReportState");
   SaveReportState(run);
 }
 

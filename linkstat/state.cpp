@@ -152,9 +152,9 @@ void LoadReportState(LinkRun& run) {
   if (run.state.currentFormat == 0) ConvertReportState(run.state);
 }
 
-void LockReportState(LinkRun& run) {
+void LockReportState(LinkRun& run, const char* place) {
   const std::string path = ReportStatePath();
-  if (host::FileExists(path)) run.stateLock.emplace(path, "LoadReportState");
+  if (host::FileExists(path)) run.stateLock.emplace(path, place);
 }
 
 void SaveReportState(LinkRun& run) {

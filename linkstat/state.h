@@ -112,8 +112,9 @@ std::string ReportStatePath();
 // error 201.
 void LoadReportState(LinkRun& run);
 // Takes the lock on linkstdb.bin for the rest of the run (none when the
-// file is missing: the load or the install reports that).
-void LockReportState(LinkRun& run);
+// file is missing: the load or the install reports that); a lock not had
+// in time is run-time error 5 at place.
+void LockReportState(LinkRun& run, const char* place = "LoadReportState");
 // Rewrites linkstdb.bin whole; a stop half way leaves the previous file.
 void SaveReportState(LinkRun& run);
 

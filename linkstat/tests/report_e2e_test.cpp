@@ -803,6 +803,14 @@ class LinkstatStoppedReportDay : public LinkstatReportE2e {
 
   void SweepEveryWrite(const std::string& letter, const std::vector<std::string>& ways);
 
+  // What an unstopped Thursday's R leaves, on a board of its own.
+  DayOutcome UnstoppedDay() {
+    auto plain = Board();
+    const e2e::RunResult r = Thursday(*plain);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return Outcome(*plain);
+  }
+
   std::filesystem::path wednesday;
 };
 
@@ -927,6 +935,13 @@ std::map<std::string, std::string> FakeArchivers(e2e::BoardTree& board, const st
           {"FAKE_ARCHIVER_DIR", board.Root()}};
 }
 
+// The stand-in's sign that it runs (a minute at the most).
+bool WaitFor(const std::string& path) {
+  for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(path);
+}
+
 std::string NotPacked(const std::string& bag, const std::string& file) {
   return " C:\\mailout\\" + bag + " does not hold " + file + " , program halted \n";
 }
@@ -936,9 +951,7 @@ std::string NotPacked(const std::string& bag, const std::string& file) {
 // the run again packs it and sends the one summary.
 TEST_F(LinkstatStoppedReportDay, AFailedArchiverStopsTheDayAndTheRepeatPacksTheBag) {
   if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
-  auto plain = Board();
-  ASSERT_EQ(Thursday(*plain).exitCode, 0);
-  const DayOutcome want = Outcome(*plain);
+  const DayOutcome want = UnstoppedDay();
   struct Case {
     const char* mode;
     const char* bag;
@@ -970,9 +983,7 @@ TEST_F(LinkstatStoppedReportDay, AFailedArchiverStopsTheDayAndTheRepeatPacksTheB
 // sysop has taken the bag away the run again makes a new one.
 TEST_F(LinkstatStoppedReportDay, ADamagedArcBagStopsTheDay) {
   if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
-  auto plain = Board();
-  ASSERT_EQ(Thursday(*plain).exitCode, 0);
-  const DayOutcome want = Outcome(*plain);
+  const DayOutcome want = UnstoppedDay();
   auto board = Board();
   board->WriteFile('C', "MAILOUT\\B0001100.100",
                    std::string("\x1A\x02", 2) + "OLD.TXT" + std::string(6, '\0') + Le32(500) +
@@ -1045,9 +1056,7 @@ TEST_F(LinkstatStoppedReportDay, ACustomInstallWaitsForARunUnderWay) {
   std::thread reportDay(
       [&] { day = Thursday(*board, FakeArchivers(*board, "block", "B0001100.100")); });
   // The report day is in its national archiver, holding linkstdb.bin.
-  for (int i = 0; i < 6000 && !std::filesystem::exists(started); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const bool held = std::filesystem::exists(started);
+  const bool held = WaitFor(started);
   e2e::RunResult install;
   std::atomic<bool> installed{false};
   std::thread custom([&] {
@@ -1081,16 +1090,13 @@ TEST_F(LinkstatStoppedReportDay, ACustomInstallWaitsForARunUnderWay) {
 // summary and its state are those of an unpaused day.
 TEST_F(LinkstatStoppedReportDay, AStateReplacedOutsideTheLockDoesNotTakeTheWeek) {
   if (!ToolAvailable("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
-  auto plain = Board();
-  ASSERT_EQ(Thursday(*plain).exitCode, 0);
-  const DayOutcome want = Outcome(*plain);
+  const DayOutcome want = UnstoppedDay();
   auto board = Board();
   const std::string started = board->Root() + "/started";
   e2e::RunResult day;
   std::thread reportDay(
       [&] { day = Thursday(*board, FakeArchivers(*board, "block", "B0001100.100")); });
-  for (int i = 0; i < 6000 && !std::filesystem::exists(started); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(WaitFor(started));
   // An old copy put back over the file, renamed into place: no sysop
   // messages, an empty week.
   const std::string path = board->PathOf('C', "GT\\linkstdb.bin");
