@@ -1,6 +1,7 @@
 // The host's three logs as logsave archives and restores them.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "dos/clock.h"
@@ -23,6 +24,11 @@ struct LogKind {
 
 inline constexpr int kGenerations = 10;
 inline constexpr int kLogKinds = 3;
+
+// A job holds its archive directory for minutes (the archiver over a large
+// log, a merge of ten generations): a second logsave waits that long for it
+// rather than failing after the minute a short change gets, but not for ever.
+inline constexpr std::chrono::milliseconds kArchiveDirWait = std::chrono::minutes(30);
 
 // gt.log, gtnet.log and gbag.log, in the order the save runs them.
 const LogKind& Log(int which);

@@ -35,10 +35,9 @@ int Run(const std::vector<std::string>& args) {
   char command = args[0].empty() ? ' ' : dos::UpCase(args[0][0]);
   // A batch file can tell a save that kept a log or missed a user archive.
   if (command == 'S') return SaveFiles() ? 0 : 1;
-  if (command == 'R')
-    RestoreFiles();
-  else
-    dos::WriteLn(" command line not recognized ");
+  // And one that did not put back all it was asked for.
+  if (command == 'R') return RestoreFiles() ? 0 : 1;
+  dos::WriteLn(" command line not recognized ");
   return 0;
 }
 

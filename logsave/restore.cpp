@@ -1,6 +1,9 @@
 // The restore command. Live user files are replaced only from an archive
 // that was unpacked whole and checked first; archives that hold other names
-// than expected are not unpacked beside the other generations.
+// than expected are not unpacked beside the other generations. The children's
+// results are not reported, so what they left on disk is looked at: a step
+// that did not arrive says what was not restored. Each job holds the lock
+// that the save (or bagtrim) holds over what it reads and writes.
 #include "logsave/restore.h"
 
 #include <cstdint>
@@ -13,11 +16,13 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/lock.h"
 #include "dos/text.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/launcher.h"
 #include "hostlib/ziplist.h"
+#include "logsave/save.h"
 
 namespace logsave {
 
@@ -30,6 +35,11 @@ namespace {
 
 // Where a user archive is unpacked and checked before anything live changes.
 constexpr const char* kUnpackDir = "restore.tmp";
+
+// What a restore could not put in place, and the step that did not arrive.
+void NotRestored(const std::string& what, const std::string& step) {
+  dos::WriteLn(" " + what + " not restored: " + step + " failed ");
+}
 
 bool Confirm(const char* question) {
   dos::Write(question);
@@ -45,6 +55,39 @@ bool HoldsOnlyLog(const std::vector<ZipEntry>& entries, const char* logName) {
   for (const ZipEntry& e : entries)
     if (!dos::EqualNoCase(BareName(e.name), logName)) return false;
   return true;
+}
+
+// The bytes of a file up to its first Ctrl-Z, as the interpreter's joining
+// copy takes them; 0 for a file that is not there.
+std::uint64_t TextLength(const std::string& dosPath) {
+  if (!host::FileExists(dosPath)) return 0;
+  dos::RecordFile file(dosPath, dos::RecordFile::Mode::ReadOnly, "RestoreLog");
+  constexpr std::size_t kPiece = 65536;
+  dos::Bytes piece(kPiece);
+  std::uint64_t at = 0;
+  for (;;) {
+    std::size_t n = file.ReadSome(at, piece.data(), kPiece);
+    for (std::size_t i = 0; i < n; ++i)
+      if (piece[i] == 0x1A) return at + i;
+    at += n;
+    if (n < kPiece) return at;
+  }
+}
+
+// The extracted log is one the archive holds, whole.
+bool UnpackedLog(const std::vector<ZipEntry>& entries, const char* logName) {
+  if (!host::FileExists(logName)) return false;
+  const std::uint64_t size = dos::FileSize(logName, "RestoreLog");
+  for (const ZipEntry& e : entries)
+    if (e.size == size) return true;
+  return false;
+}
+
+// The copy of the live log begins with all it held before the copy: the
+// host may go on writing to it meanwhile.
+bool CopiedLive(const std::string& live, std::uint64_t sizeBefore, const std::string& copy) {
+  if (!host::FileExists(copy) || dos::FileSize(copy, "RestoreLog") < sizeBefore) return false;
+  return StartsWithContents(live, copy);
 }
 
 // The user files of an archive by the name they unpack to, with their sizes;
@@ -79,15 +122,15 @@ void EmptyUnpackDir() {
 
 // Unpacks archive n into the unpack directory, checks every user file
 // against the archive's directory, and only then copies them over the live
-// ones.
-void RestoreUserArchive(long n) {
+// ones; false when the unpacking or a copy did not arrive.
+bool RestoreUserArchive(long n) {
   std::string archive = std::to_string(n) + ".ZIP";
   std::vector<ZipEntry> entries;
   std::map<std::string, std::uint64_t> files;
   if (ReadZipDirectory(archive, entries)) files = UserFilesIn(entries);
   if (files.empty()) {
     dos::WriteLn(" " + archive + " holds no whole user files, no restore done ");
-    return;
+    return true;
   }
   std::vector<dos::DirEntry> found;
   if (dos::FindFiles(kUnpackDir, dos::kAttrDirectory, found) != 0)
@@ -96,24 +139,89 @@ void RestoreUserArchive(long n) {
   dos::Check(dos::ChangeDir(kUnpackDir), "RestoreUserFiles");
   host::RunProgram("pkunzip.exe", "..\\" + archive);
   host::EnterLanBackupDir("logsave");
-  if (UnpackedWhole(files))
-    host::RunCommand("copy " + Unpacked("user.*") + " " + host::Host().lanPath + "*.*");
-  else
+  bool restored = UnpackedWhole(files);
+  if (restored) {
+    const std::string& lanPath = host::Host().lanPath;
+    const std::string copy = "copy " + Unpacked("user.*") + " " + lanPath + "*.*";
+    host::RunCommand(copy);
+    for (const auto& [name, size] : files)
+      if (!SameContents(Unpacked(name), lanPath + name)) {
+        NotRestored(lanPath + name, copy);
+        restored = false;
+      }
+  } else {
     dos::WriteLn(" " + archive + " could not be unpacked whole, no restore done ");
+  }
   EmptyUnpackDir();
   dos::RemoveDir(kUnpackDir);  // an unpack directory left behind does no harm
+  return restored;
+}
+
+// The backup is copied here rather than by the interpreter: the new file
+// takes the name while the old one is still locked, so a program waiting for
+// the lock (bagtrim's save) finds the restored file, never the one it
+// replaced. A read-only file is left alone, as DOS's copy leaves it.
+bool CopyBackupOver(const std::string& backup, const std::string& target) {
+  constexpr const char* kPlace = "RestoreConsolidation";
+  const std::string step = "copy " + backup + " " + target;
+  const dos::ResolvedPath p = dos::ResolvePath(target);
+  if (p.error != 0 || p.isDirectory || p.readOnly) {
+    NotRestored(target, step);
+    return false;
+  }
+  dos::FileLock lock(target, kPlace);
+  try {
+    dos::RecordFile from(backup, dos::RecordFile::Mode::ReadOnly, kPlace);
+    std::uint32_t stamp = 0;
+    dos::Check(dos::GetFileStamp(backup, stamp), kPlace);
+    dos::FileRewrite to(target, kPlace);
+    to.SetStamp(stamp);
+    constexpr std::size_t kPiece = 65536;
+    dos::Bytes piece(kPiece);
+    for (std::uint64_t at = 0;;) {
+      const std::size_t n = from.ReadSome(at, piece.data(), kPiece);
+      to.Write(piece.data(), n);
+      at += n;
+      if (n < kPiece) break;
+    }
+    from.Close();
+    to.Commit(lock);
+  } catch (const dos::RunError& e) {
+    if (e.isHalt()) throw;
+    NotRestored(target, step);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void RestoreLog(const LogKind& log) {
-  if (!Confirm(log.restoreQuestion)) return;
+bool RestoreLog(const LogKind& log) {
+  if (!Confirm(log.restoreQuestion)) return true;
   host::EnterBackupDir(log.archiveDir);
+  // A save rotating the generations under the merge would give one twice.
+  dos::DirectoryLock lock(dos::CurrentDir(), "RestoreLog", kArchiveDirWait);
   std::string dir = LogDir(log);
   std::string work = log.workFile;
+  std::string live = dir + log.name;
   dos::WriteLn(" the old files plus a copy of the current file will be in " + dir + work);
   if (host::FileExists(work)) host::RunCommand(" del " + work);
-  if (host::FileExists(dir + log.name)) host::RunCommand(" copy " + dir + log.name + " " + work);
+  // A work file that stays would come before the logs in the merge.
+  if (host::FileExists(work)) {
+    NotRestored(dir + work, "del " + work);
+    lock.Release();
+    host::ReturnToStartDir();
+    return false;
+  }
+  bool whole = true;
+  if (host::FileExists(live)) {
+    const std::uint64_t before = dos::FileSize(live, "RestoreLog");
+    host::RunCommand(" copy " + live + " " + work);
+    if (!CopiedLive(live, before, work)) {
+      NotRestored(live, "copy " + live + " " + work);
+      whole = false;
+    }
+  }
   for (int g = 1; g <= kGenerations; ++g) {
     std::string archive = ArchiveName(log, g);
     if (!host::FileExists(archive)) continue;
@@ -124,16 +232,33 @@ void RestoreLog(const LogKind& log) {
       continue;
     }
     host::RunProgram("pkunzip.exe", " " + archive);
-    host::RunCommand(log.mergeCommand);
+    if (!UnpackedLog(entries, log.name)) {
+      NotRestored(archive, "pkunzip " + archive);
+      whole = false;
+    } else {
+      const std::uint64_t joined = TextLength(work) + TextLength(log.name);
+      host::RunCommand(log.mergeCommand);
+      if (!host::FileExists(work) || dos::FileSize(work, "RestoreLog") != joined) {
+        NotRestored(archive, "copy " + work + " + " + log.name + " " + work);
+        whole = false;
+      }
+    }
     host::RunCommand(std::string(" del ") + log.name + " ");
   }
+  const bool merged = host::FileExists(work);
   host::RunCommand(" copy " + work + " " + dir + "*.*");
+  if (merged && !SameContents(work, dir + work)) {
+    NotRestored(dir + work, "copy " + work + " " + dir + "*.*");
+    whole = false;
+  }
   host::RunCommand(" del " + work);
+  lock.Release();
   host::ReturnToStartDir();
+  return whole;
 }
 
-void RestoreUserFiles() {
-  if (!Confirm(" do you realy want to restore the old user files ? ")) return;
+bool RestoreUserFiles() {
+  if (!Confirm(" do you realy want to restore the old user files ? ")) return true;
   host::EnterLanBackupDir("logsave");
   dos::WriteLn(" file        description ");
   dos::WriteLn(" ----      ------------------------------");
@@ -149,34 +274,39 @@ void RestoreUserFiles() {
   dos::WriteLn();
   dos::Write(" which copy number do you want to use for the restore (0 to exit ) ? ");
   long n = dos::ReadWholeNumber("RestoreUserFiles");
+  bool restored = true;
   if (n > 0) {
+    // Taken once the sysop has answered: a restore left at its question must
+    // not keep the night's save out. The save's rotation would change the
+    // archives under the unpacking.
+    dos::DirectoryLock lock(dos::CurrentDir(), "RestoreUserFiles", kArchiveDirWait);
     if (host::FileExists("user.*")) host::RunCommand(" del user.* ");
     if (host::FileExists(std::to_string(n) + ".zip"))
-      RestoreUserArchive(n);
+      restored = RestoreUserArchive(n);
     else
       dos::WriteLn(" file not found, no restore done ");
   }
   host::ReturnToStartDir();
+  return restored;
 }
 
-void RestoreConsolidation() {
+bool RestoreConsolidation() {
   const std::string& gtPath = host::Host().gtPath;
   std::string backup = gtPath.substr(0, 1) + ":\\gt_e_dir.all\\lnkhold\\gconsol.bbk";
-  if (!Confirm(" do you realy want to restore the old gconsol.ctl file ? ")) return;
+  if (!Confirm(" do you realy want to restore the old gconsol.ctl file ? ")) return true;
   dos::Write(" what drive do you run mail on ? ");
   int drive = dos::ReadAnswerChar();
-  // The answer goes into the interpreter's command line: only a drive
-  // letter may stand there.
+  // The answer becomes part of a path: only a drive letter may stand there.
   if (!dos::IsLetter(static_cast<char>(drive))) {
     dos::WriteLn(" no files restored ");
-    return;
+    return true;
   }
   std::string target = std::string(1, static_cast<char>(drive)) + ":\\mailout\\gconsol.ctl";
-  if (!host::FileExists(backup)) return;
-  host::RunCommand(" copy " + backup + " " + target);
+  if (!host::FileExists(backup)) return true;
+  return CopyBackupOver(backup, target);
 }
 
-void RestoreFiles() {
+bool RestoreFiles() {
   dos::WriteLn();
   dos::WriteLn(" 0 = exit and do nothing ");
   dos::WriteLn(" 1 = restore gt log files ");
@@ -187,12 +317,10 @@ void RestoreFiles() {
   dos::WriteLn();
   dos::Write(" choice ?");
   long choice = dos::ReadWholeNumber("RestoreFiles");
-  if (choice >= 1 && choice <= 3)
-    RestoreLog(Log(static_cast<int>(choice - 1)));
-  else if (choice == 4)
-    RestoreUserFiles();
-  else if (choice == 5)
-    RestoreConsolidation();
+  if (choice >= 1 && choice <= 3) return RestoreLog(Log(static_cast<int>(choice - 1)));
+  if (choice == 4) return RestoreUserFiles();
+  if (choice == 5) return RestoreConsolidation();
+  return true;
 }
 
 }  // namespace logsave

@@ -130,13 +130,17 @@ bool ArchiveHoldsAll(const std::string& archive, const std::string& dir,
 
 }  // namespace
 
-bool SameContents(const std::string& dosPathA, const std::string& dosPathB) {
-  if (!IsFile(dosPathA) || !IsFile(dosPathB)) return false;
+namespace {
+
+// True when the file at whole begins with every byte of part (and, when
+// exact, holds nothing more).
+bool BeginsWithFile(const std::string& whole, const std::string& part, bool exact) {
+  if (!IsFile(whole) || !IsFile(part)) return false;
   try {
-    dos::RecordFile a(dosPathA, dos::RecordFile::Mode::ReadOnly, "SameContents");
-    dos::RecordFile b(dosPathB, dos::RecordFile::Mode::ReadOnly, "SameContents");
-    std::uint64_t size = a.Size();
-    if (b.Size() != size) return false;
+    dos::RecordFile a(whole, dos::RecordFile::Mode::ReadOnly, "SameContents");
+    dos::RecordFile b(part, dos::RecordFile::Mode::ReadOnly, "SameContents");
+    std::uint64_t size = b.Size();
+    if (exact ? a.Size() != size : a.Size() < size) return false;
     constexpr std::size_t kPiece = 65536;
     dos::Bytes x(kPiece), y(kPiece);
     for (std::uint64_t at = 0; at < size; at += kPiece) {
@@ -151,6 +155,16 @@ bool SameContents(const std::string& dosPathA, const std::string& dosPathB) {
   return true;
 }
 
+}  // namespace
+
+bool SameContents(const std::string& dosPathA, const std::string& dosPathB) {
+  return BeginsWithFile(dosPathA, dosPathB, /*exact=*/true);
+}
+
+bool StartsWithContents(const std::string& dosPath, const std::string& prefixPath) {
+  return BeginsWithFile(dosPath, prefixPath, /*exact=*/false);
+}
+
 bool SaveLog(const LogKind& log) {
   dos::DateTime today = dos::Now();
   if (!log.due(today)) {
@@ -160,7 +174,7 @@ bool SaveLog(const LogKind& log) {
   host::EnterBackupDir(log.archiveDir);
   // From the already-run test to the log's deletion the job is one change
   // of the archive directory: a second save waits, then sees it done.
-  dos::DirectoryLock lock(dos::CurrentDir(), "SaveLog");
+  dos::DirectoryLock lock(dos::CurrentDir(), "SaveLog", kArchiveDirWait);
   bool saved = true;
   std::string first = ArchiveName(log, 1);
   std::vector<dos::DirEntry> found;
@@ -182,7 +196,7 @@ bool SaveLog(const LogKind& log) {
 bool SaveUserFiles() {
   dos::DateTime today = dos::Now();
   host::EnterLanBackupDir("logsave");
-  dos::DirectoryLock lock(dos::CurrentDir(), "SaveUserFiles");
+  dos::DirectoryLock lock(dos::CurrentDir(), "SaveUserFiles", kArchiveDirWait);
   int free = FreeGeneration(3, [](int g) { return std::to_string(g) + ".zip"; });
   // A generation moves on only once its copy arrived whole; otherwise the
   // newest archive is freshened in place and the older ones stay.

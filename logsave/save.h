@@ -18,5 +18,8 @@ bool SaveUserFiles();
 // True when both files exist and hold the same bytes (read in bounded
 // pieces).
 bool SameContents(const std::string& dosPathA, const std::string& dosPathB);
+// True when the first file begins with every byte of the second (a copy of
+// a log the host may have written to since).
+bool StartsWithContents(const std::string& dosPath, const std::string& prefixPath);
 
 }  // namespace logsave

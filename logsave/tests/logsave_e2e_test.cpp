@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -857,12 +860,15 @@ TEST_F(Logsave, UserRestoreFromAChosenCopy) {
   EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\restore.tmp"));
 }
 
-TEST_F(Logsave, AUserRestoreCopyThatFailsAddsNoLineOfItsOwn) {
+TEST_F(Logsave, AUserRestoreCopyThatFailsSaysWhatAndEndsWith1) {
   MakeArchive("GT_E_DIRS.ALL\\logsave\\1.zip", "user.bbs", "newest user file");
   fs::permissions(Path("GT\\user.bbs"), fs::perms::owner_read);
   e2e::RunResult r = Restore("4\ny\n1\n");
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out.substr(r.out.size() - 4), ") ? ");
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string tail =
+      ") ?  C:\\GT\\USER.BBS not restored: copy restore.tmp\\user.* C:\\GT\\*.* failed \n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   EXPECT_EQ(Read("GT\\user.bbs"), "user file one");
   EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\restore.tmp"));
 }
@@ -941,11 +947,13 @@ TEST_F(Logsave, ConsolidationRestoreToTheMailDrive) {
   EXPECT_EQ(r.out, asked + " no files restored \n");
   EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), "current");
 
-  // A copy the interpreter refuses is its own to report; logsave adds nothing.
+  // A read-only file is not written over, as DOS's copy leaves it.
   fs::permissions(tree_.PathOf('D', "mailout\\gconsol.ctl"), fs::perms::owner_read);
   r = Restore("5\ny\nd\n");
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, asked);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, asked +
+                       " d:\\mailout\\gconsol.ctl not restored: copy "
+                       "C:\\gt_e_dir.all\\lnkhold\\gconsol.bbk d:\\mailout\\gconsol.ctl failed \n");
   EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), "current");
   fs::permissions(tree_.PathOf('D', "mailout\\gconsol.ctl"), fs::perms::owner_all);
 
@@ -1064,4 +1072,237 @@ TEST_F(Logsave, SavesAtOnceArchiveEachLogOnce) {
     }
     EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\logsave\\1.zip"), "USER.BBS"), "user file one");
   }
+}
+
+// ---- restores that do not arrive; the locks of what a job reads and writes
+
+namespace {
+
+// A lock another program holds, taken by the test itself.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& linuxPath) {
+    // Not inherited by the programs the test runs, which would hold it too.
+    fd_ = ::open(linuxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &fl) != 0) std::abort();
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The lock file that stands for an archive directory.
+std::string DirectoryLockOf(const std::string& linuxDir) { return linuxDir + "/.~GTLOCK"; }
+
+const std::string kBackup(30, '\x07');
+
+}  // namespace
+
+// Each restore step that does not arrive says what was not restored, and R
+// ends with 1; the rest of the restore goes on.
+TEST_F(Logsave, RestoresThatDoNotArriveSayWhatAndEndWith1) {
+  std::string fake = tree_.Root() + "/fakebin";
+  fs::create_directories(fake);
+  fs::copy_file("/bin/true", fake + "/pkunzip");
+  const std::string gtlogs = "GT_E_DIRS.ALL\\gtlogs\\";
+  const std::string netlogs = "GT_E_DIRS.ALL\\netlogs\\";
+  const std::string toBackup = "not restored: copy C:\\gt_e_dir.all\\lnkhold\\gconsol.bbk ";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::map<std::string, std::string> env;
+    const char* input;
+    std::string tail;  // the lines after the questions
+  } cases[] = {
+      {"the merged file cannot replace a read-only one beside the log",
+       [&] {
+         tree_.WriteFile('C', "GT\\LOGS\\gtlog.old", "an older merge");
+         fs::permissions(Path("GT\\LOGS\\gtlog.old"), fs::perms::owner_read);
+       },
+       {},
+       "1\ny\n",
+       " the old files plus a copy of the current file will be in C:\\GT\\LOGS\\gtlog.old\n"
+       " C:\\GT\\LOGS\\gtlog.old not restored: copy gtlog.old C:\\GT\\LOGS\\*.* failed \n"},
+      {"an interpreter that does nothing",
+       [] {},
+       {{"COMSPEC", "/bin/true"}},
+       "1\ny\n",
+       " the old files plus a copy of the current file will be in C:\\GT\\LOGS\\gtlog.old\n"
+       " C:\\GT\\LOGS\\gt.log not restored: copy C:\\GT\\LOGS\\gt.log gtlog.old failed \n"
+       " 1l.zip not restored: copy gtlog.old + gt.log gtlog.old failed \n"},
+      {"an unpacker that does nothing",
+       [] {},
+       {{"PATH", fake + ":" + e2e::BinDir()}},
+       "2\ny\n",
+       " the old files plus a copy of the current file will be in C:\\GT\\gtnet.old\n"
+       " 1n.zip not restored: pkunzip 1n.zip failed \n"},
+      {"an unpacker that does nothing, for the user files",
+       [&] { MakeArchive("GT_E_DIRS.ALL\\logsave\\1.zip", "user.bbs", "user file of 1.zip"); },
+       {{"PATH", fake + ":" + e2e::BinDir()}},
+       "4\ny\n1\n",
+       " 1.ZIP could not be unpacked whole, no restore done \n"},
+      {"a read-only gconsol.ctl",
+       [&] { fs::permissions(tree_.PathOf('D', "mailout\\gconsol.ctl"), fs::perms::owner_read); },
+       {},
+       "5\ny\nd\n",
+       " d:\\mailout\\gconsol.ctl " + toBackup + "d:\\mailout\\gconsol.ctl failed \n"},
+      {"no \\mailout on the mail drive",
+       [&] { fs::remove_all(tree_.PathOf('D', "mailout")); },
+       {},
+       "5\ny\nD\n",
+       " D:\\mailout\\gconsol.ctl " + toBackup + "D:\\mailout\\gconsol.ctl failed \n"},
+      {"a mail drive that is not there",
+       [] {},
+       {},
+       "5\ny\nq\n",
+       " q:\\mailout\\gconsol.ctl " + toBackup + "q:\\mailout\\gconsol.ctl failed \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("GT_E_DIRS.ALL"));
+    fs::remove(Path("GT\\LOGS\\gtlog.old"));
+    MakeArchive(gtlogs + "1l.zip", "gt.log", "from generation 1\r\n");
+    MakeArchive(netlogs + "1n.zip", "gtnet.log", "net generation 1\r\n");
+    tree_.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", kBackup);
+    tree_.WriteFile('D', "mailout\\gconsol.ctl", "current");
+    c.arrange();
+    std::map<std::string, std::string> saved = env_;
+    for (const auto& [k, v] : c.env) env_[k] = v;
+    e2e::RunResult r = Restore(c.input);
+    env_ = saved;
+    EXPECT_EQ(r.exitCode, 1);
+    const std::size_t asked = r.out.rfind("? ");
+    ASSERT_NE(asked, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(asked + 2), c.tail);
+    if (tree_.Exists('D', "mailout\\gconsol.ctl")) {
+      fs::permissions(tree_.PathOf('D', "mailout\\gconsol.ctl"), fs::perms::owner_all);
+      EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), "current");
+    }
+    if (Has("GT\\LOGS\\gtlog.old"))
+      fs::permissions(Path("GT\\LOGS\\gtlog.old"), fs::perms::owner_all);
+    EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "gt log of the month\r\n");
+    EXPECT_EQ(Read("GT\\user.bbs"), "user file one");
+  }
+}
+
+// The restored gconsol.ctl is the backup whole, with its stamp, as a copy
+// leaves it, and nothing of the rewrite stays beside it.
+TEST_F(Logsave, TheConsolidationRestoreKeepsTheBackupsStamp) {
+  tree_.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", kBackup);
+  const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(Path("gt_e_dir.all\\lnkhold\\gconsol.bbk"), stamp);
+  tree_.WriteFile('D', "mailout\\gconsol.ctl", "current");
+  e2e::RunResult r = Restore("5\ny\nd\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), kBackup);
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
+                fs::last_write_time(tree_.PathOf('D', "mailout\\gconsol.ctl")) - stamp)
+                    .count() /
+                2,
+            0);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tree_.PathOf('D', "mailout")))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"gconsol.ctl"});
+}
+
+// Every restore job waits for the lock over what it reads and writes: the
+// archive directory a save rotates, gconsol.ctl that bagtrim saves. Held by
+// another program, nothing changes; once it is let go, the restore is made.
+TEST_F(Logsave, EachRestoreWaitsForTheLockOfWhatItReadsAndWrites) {
+  struct Case {
+    const char* input;
+    std::string locked;  // the Linux path of the lock file
+    std::function<std::string()> result;
+    std::string before, after;
+  } cases[] = {
+      {"1\ny\n", DirectoryLockOf(Path("GT_E_DIRS.ALL\\gtlogs")),
+       [&] { return Has("GT\\LOGS\\gtlog.old") ? Read("GT\\LOGS\\gtlog.old") : "none"; }, "none",
+       "gt log of the month\r\nfrom generation 1\r\nfrom generation 2\r\n"},
+      {"2\ny\n", DirectoryLockOf(Path("GT_E_DIRS.ALL\\netlogs")),
+       [&] { return Has("GT\\gtnet.old") ? Read("GT\\gtnet.old") : "none"; }, "none",
+       "net log: connect 012/045\r\n"},
+      {"3\ny\n", DirectoryLockOf(Path("GT_E_DIRS.ALL\\gbags")),
+       [&] { return Has("GT\\gbag.old") ? Read("GT\\gbag.old") : "none"; }, "none",
+       "bag log \xE9\xFF\r\n"},
+      {"4\ny\n1\n", DirectoryLockOf(Path("GT_E_DIRS.ALL\\logsave")),
+       [&] { return Read("GT\\user.bbs"); }, "user file one", "user file of 1.zip"},
+      {"5\ny\nd\n", tree_.PathOf('D', "mailout\\gconsol.ctl"),
+       [&] { return tree_.ReadFile('D', "mailout\\gconsol.ctl"); }, "current", kBackup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    fs::remove_all(Path("GT_E_DIRS.ALL"));
+    for (const char* dir : {"gtlogs", "netlogs", "gbags", "logsave"})
+      tree_.MakeDir('C', std::string("GT_E_DIRS.ALL\\") + dir);
+    MakeArchive("GT_E_DIRS.ALL\\gtlogs\\1l.zip", "gt.log", "from generation 1\r\n");
+    MakeArchive("GT_E_DIRS.ALL\\gtlogs\\2l.zip", "gt.log", "from generation 2\r\n");
+    MakeArchive("GT_E_DIRS.ALL\\logsave\\1.zip", "user.bbs", "user file of 1.zip");
+    tree_.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", kBackup);
+    tree_.WriteFile('D', "mailout\\gconsol.ctl", "current");
+    tree_.WriteFile('C', "GT\\user.bbs", "user file one");
+    e2e::RunResult r;
+    {
+      HeldLock lock(c.locked);
+      std::thread restore([&] { r = Restore(c.input); });
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      EXPECT_EQ(c.result(), c.before);
+      lock.Release();
+      restore.join();
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(c.result(), c.after);
+  }
+}
+
+// bagtrim holds gconsol.ctl past the wait (the clock runs 500 times fast, so
+// the minute passes in a tenth of a second): the restore stops with the
+// lock's run-time error and the file stays as the holder has it.
+TEST_F(Logsave, AConsolidationFileHeldPastTheWaitIsNotWrittenOver) {
+  tree_.WriteFile('C', "gt_e_dir.all\\lnkhold\\gconsol.bbk", kBackup);
+  tree_.WriteFile('D', "mailout\\gconsol.ctl", "current");
+  HeldLock lock(tree_.PathOf('D', "mailout\\gconsol.ctl"));
+  e2e::RunResult r = Restore("5\ny\nd\n", "2009-12-16 10:00:00 x500");
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.out.substr(r.out.rfind("? ") + 2), "Runtime error 5 at RestoreConsolidation.\n");
+  EXPECT_EQ(tree_.ReadFile('D', "mailout\\gconsol.ctl"), "current");
+}
+
+// A job holds an archive directory for minutes, so a second logsave waits
+// up to half an hour for it, not the minute of a short change, and then
+// stops rather than waiting for ever. The clock runs 500 times fast: the
+// holder's second is over eight minutes, the half hour 3.6 seconds.
+TEST_F(Logsave, ASaveWaitsHalfAnHourForAnArchiveDirectory) {
+  const std::string when = "2009-12-10 03:00:00 x500";  // gt.log is due
+  tree_.MakeDir('C', "GT_E_DIRS.ALL\\gtlogs");
+  const std::string locked = DirectoryLockOf(Path("GT_E_DIRS.ALL\\gtlogs"));
+  e2e::RunResult r;
+  {
+    HeldLock lock(locked);
+    std::thread save([&] { r = Save(when); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    lock.Release();
+    save.join();
+  }
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_FALSE(Has("GT\\LOGS\\gt.log"));
+  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\gtlogs\\1l.zip"), "GT.LOG"), "gt log of the month\r\n");
+
+  tree_.WriteFile('C', "GT\\LOGS\\gt.log", "held for good\r\n");
+  fs::remove(Path("GT_E_DIRS.ALL\\gtlogs\\1l.zip"));
+  HeldLock forGood(locked);
+  r = Save(when);
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.out, "Runtime error 5 at SaveLog.\n");
+  EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "held for good\r\n");
 }
