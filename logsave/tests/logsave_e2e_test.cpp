@@ -1306,3 +1306,76 @@ TEST_F(Logsave, ASaveWaitsHalfAnHourForAnArchiveDirectory) {
   EXPECT_EQ(r.out, "Runtime error 5 at SaveLog.\n");
   EXPECT_EQ(Read("GT\\LOGS\\gt.log"), "held for good\r\n");
 }
+
+// A power cut at each write of a save day that rotates a full set of log
+// archives, a short one, a first one and the user archives: the save run
+// again loses nothing. Each log is either still in place or whole in its
+// fresh archive, every older generation is where an unstopped save puts it,
+// and the user files are whole in 1.zip with the newest older archive kept.
+TEST_F(Logsave, APowerCutAtEachWriteOfASaveLosesNothing) {
+  const std::string gtlogs = "GT_E_DIRS.ALL\\gtlogs\\", netlogs = "GT_E_DIRS.ALL\\netlogs\\";
+  const std::string users = "GT_E_DIRS.ALL\\logsave\\";
+  struct Log {
+    const char* path;
+    std::string archive;
+    const char* entry;
+    const char* bytes;
+  } logs[] = {
+      {"GT\\LOGS\\gt.log", gtlogs + "1l.zip", "GT.LOG", "gt log of the month\r\n"},
+      {"GT\\gtnet.log", netlogs + "1n.zip", "GTNET.LOG", "net log: connect 012/045\r\n"},
+      {"GT\\gbag.log", "GT_E_DIRS.ALL\\gbags\\1g.zip", "GBAG.LOG", "bag log \xE9\xFF\r\n"},
+  };
+  auto arrange = [&] {
+    fs::remove_all(Path("GT_E_DIRS.ALL"));
+    for (int k = 1; k <= 10; ++k)
+      tree_.WriteFile('C', gtlogs + std::to_string(k) + "l.zip",
+                      "gt generation " + std::to_string(k));
+    tree_.WriteFile('C', netlogs + "1n.zip", "net generation 1");
+    for (int k = 1; k <= 3; ++k)
+      tree_.WriteFile('C', users + std::to_string(k) + ".zip", "user archive " + std::to_string(k));
+    for (const Log& l : logs) tree_.WriteFile('C', l.path, l.bytes);
+  };
+  // The older generations as an unstopped save leaves them.
+  std::map<std::string, std::string> older;
+  for (int k = 2; k <= 10; ++k)
+    older[gtlogs + std::to_string(k) + "l.zip"] = "gt generation " + std::to_string(k - 1);
+  older[netlogs + "2n.zip"] = "net generation 1";
+  arrange();
+  ASSERT_EQ(Save("2009-11-01 03:00:00").exitCode, 0);  // a Sunday, the 1st
+  for (const auto& [rel, bytes] : older) ASSERT_EQ(Read(rel), bytes) << rel;
+
+  int cuts = 0;
+  bool finished = false;
+  for (int n = 1; n <= 80 && !finished; ++n) {
+    SCOPED_TRACE(n);
+    arrange();
+    std::map<std::string, std::string> saved = env_;
+    env_["GTSUITE_TEST_POWER_CUT_AT_WRITE"] = std::to_string(n);
+    e2e::RunResult cut = Save("2009-11-01 03:00:00");
+    env_ = saved;
+    if (cut.exitCode == 0) {
+      finished = true;
+      break;
+    }
+    ++cuts;
+    e2e::RunResult again = Save("2009-11-01 04:00:00");
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    for (const Log& l : logs) {
+      SCOPED_TRACE(l.path);
+      EXPECT_EQ(EntryBytes(Path(l.archive), l.entry), l.bytes);
+      if (Has(l.path)) {
+        EXPECT_EQ(Read(l.path), l.bytes);
+      }
+    }
+    for (const auto& [rel, bytes] : older) EXPECT_EQ(Read(rel), bytes) << rel;
+    EXPECT_FALSE(Has(gtlogs + "11l.zip"));
+    EXPECT_EQ(EntryNames(Path(users + "1.zip")), "USER.BBS\nUSER.IDX\n");
+    EXPECT_EQ(EntryBytes(Path(users + "1.zip"), "USER.BBS"), "user file one");
+    // The rerun is a second save of the day and rotates the user archives
+    // once more: the newest older one is in 2.zip or, pushed on, in 3.zip.
+    EXPECT_TRUE(Read(users + "2.zip") == "user archive 1" ||
+                Read(users + "3.zip") == "user archive 1");
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(cuts, 0);
+}
