@@ -12,6 +12,35 @@
 namespace dos {
 namespace {
 
+// Days since 1 January 1970 of a proleptic Gregorian date, and back.
+long DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2;
+  const long era = (year >= 0 ? year : year - 399) / 400;
+  const long yoe = year - era * 400;
+  const long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(long z, int& year, int& month, int& day) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+// A local calendar date moved by the day shift, then by the year shift.
+void ShiftDate(const tm& local, int& year, int& month, int& day) {
+  CivilFromDays(DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + DayShift(),
+                year, month, day);
+  year += YearShift();
+}
+
 class SystemClock : public Clock {
  public:
   DateTime Now() override {
@@ -21,9 +50,7 @@ class SystemClock : public Clock {
     time_t secs = ts.tv_sec;
     localtime_r(&secs, &local);
     DateTime dt;
-    dt.year = local.tm_year + 1900 + YearShift();
-    dt.month = local.tm_mon + 1;
-    dt.day = local.tm_mday;
+    ShiftDate(local, dt.year, dt.month, dt.day);
     dt.dayOfWeek = DayOfWeek(dt.year, dt.month, dt.day);
     dt.hour = local.tm_hour;
     dt.minute = local.tm_min;
@@ -36,6 +63,7 @@ class SystemClock : public Clock {
 SystemClock systemClock;
 Clock* activeClock = &systemClock;
 std::optional<int> yearShift;
+std::optional<int> dayShift;
 
 }  // namespace
 
@@ -65,7 +93,44 @@ int YearShift() {
   return shift;
 }
 
-void ResetYearShift() { yearShift.reset(); }
+void ResetYearShift() {
+  yearShift.reset();
+  dayShift.reset();
+}
+
+int DayShift() {
+  if (dayShift) return *dayShift;
+  const char* value = std::getenv("DOS_DATE");
+  int shift = 0;
+  if (value != nullptr && *value != '\0') {
+    const std::string text(value);
+    auto digits = [&](std::size_t at, std::size_t n) {
+      int v = 0;
+      for (std::size_t i = at; i < at + n; ++i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+        v = v * 10 + (text[i] - '0');
+      }
+      return v;
+    };
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    int y = 0, m = 0, d = 0;
+    const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-' && year >= 1980 &&
+                        year <= 2107 && month >= 1 && month <= 12 && day >= 1;
+    if (shaped) CivilFromDays(DaysFromCivil(year, month, day), y, m, d);
+    // A day the month does not have (2009-02-30) comes back as another date.
+    if (!shaped || y != year || m != month || d != day) {
+      WriteLn(" DOS_DATE must be a date YYYY-MM-DD from 1980-01-01 to 2107-12-31 ");
+      Halt(3);
+    }
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    shift = static_cast<int>(DaysFromCivil(year, month, day) -
+                             DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
+  }
+  dayShift = shift;
+  return shift;
+}
 
 int DayOfWeek(int year, int month, int day) {
   // Sakamoto's method on the proleptic Gregorian calendar.
@@ -108,9 +173,7 @@ std::uint32_t StampFromUnixTime(std::time_t t) {
   tm local{};
   localtime_r(&t, &local);
   DateTime dt;
-  dt.year = local.tm_year + 1900 + YearShift();
-  dt.month = local.tm_mon + 1;
-  dt.day = local.tm_mday;
+  ShiftDate(local, dt.year, dt.month, dt.day);
   dt.hour = local.tm_hour;
   dt.minute = local.tm_min;
   dt.second = local.tm_sec;
@@ -119,10 +182,13 @@ std::uint32_t StampFromUnixTime(std::time_t t) {
 
 std::time_t UnixTimeFromStamp(std::uint32_t stamp) {
   DateTime dt = UnpackStamp(stamp);
+  int year = 0, month = 0, day = 0;
+  CivilFromDays(DaysFromCivil(dt.year - YearShift(), dt.month, dt.day) - DayShift(), year, month,
+                day);
   tm local{};
-  local.tm_year = dt.year - YearShift() - 1900;
-  local.tm_mon = dt.month - 1;
-  local.tm_mday = dt.day;
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
   local.tm_hour = dt.hour;
   local.tm_min = dt.minute;
   local.tm_sec = dt.second;

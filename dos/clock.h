@@ -34,8 +34,17 @@ DateTime Now();
 // DOS_YEAR_SHIFT: -99..99, default 0. Throws the configuration halt (one
 // line naming the variable, exit code 3) for any other value.
 int YearShift();
-// Re-reads DOS_YEAR_SHIFT (tests change the environment).
+// Re-reads DOS_YEAR_SHIFT and DOS_DATE (tests change the environment).
 void ResetYearShift();
+
+// DOS_DATE=YYYY-MM-DD: the date the programs see today, so that a board
+// whose files belong to another week (the sample board's) can be tried
+// without a faked clock. The difference from the true date, in days, is
+// added to every date the programs see (the clock's and the file stamps they
+// read) and taken off the stamps they set, as DOS_YEAR_SHIFT does with
+// years; the time of day stays the clock's. Unset or empty: 0. Any other
+// value is the configuration halt (one line naming the variable, exit 3).
+int DayShift();
 
 // Day of the week (0 = Sunday) of a calendar date.
 int DayOfWeek(int year, int month, int day);

@@ -77,7 +77,10 @@ int Guarded(const std::function<int()>& body, bool reportOnStandardError) {
     write();
   };
   try {
-    report([] { YearShift(); });
+    report([] {
+      YearShift();
+      DayShift();
+    });
     code = body();
   } catch (const RunError& e) {
     if (!e.isHalt()) report([&] { WriteLn(e.Report()); });

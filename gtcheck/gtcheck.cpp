@@ -355,6 +355,9 @@ void Clock(Report& r) {
   r.Heading("Clock");
   const std::string shift = dos::GetEnv("DOS_YEAR_SHIFT");
   r.Line("DOS_YEAR_SHIFT  " + (shift.empty() ? std::string("not set (0)") : shift));
+  const std::string date = dos::GetEnv("DOS_DATE");
+  if (!date.empty())
+    r.Line("DOS_DATE  " + date + " (" + std::to_string(dos::DayShift()) + " days from the clock)");
   const dos::DateTime now = dos::Now();
   r.Line("the programs see " + std::string(kDays[now.dayOfWeek]) + " " + Two(now.month) + "-" +
          Two(now.day) + "-" + std::to_string(now.year) + " " + Two(now.hour) + ":" +

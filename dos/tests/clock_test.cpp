@@ -95,6 +95,69 @@ TEST_F(YearShiftTest, StampsShiftOneWayAndBack) {
   EXPECT_EQ(dos::StampFromUnixTime(t), stamp);
 }
 
+// DOS_DATE lets the sample board's week be tried without a faked clock.
+class DayShiftTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    unsetenv("DOS_DATE");
+    unsetenv("DOS_YEAR_SHIFT");
+    dos::ResetYearShift();
+  }
+  void Use(const char* v) {
+    setenv("DOS_DATE", v, 1);
+    dos::ResetYearShift();
+  }
+  static std::tm Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+  }
+};
+
+TEST_F(DayShiftTest, TheClockShowsTheDateGivenWithItsWeekday) {
+  Use("2009-12-17");
+  const dos::DateTime now = dos::Now();
+  const std::tm today = Today();
+  if (today.tm_hour == 23 && today.tm_min == 59) GTEST_SKIP() << "midnight is too near";
+  EXPECT_EQ(now.year, 2009);
+  EXPECT_EQ(now.month, 12);
+  EXPECT_EQ(now.day, 17);
+  EXPECT_EQ(now.dayOfWeek, 4);  // a Thursday, the report day
+  EXPECT_EQ(now.hour, today.tm_hour);
+}
+
+TEST_F(DayShiftTest, StampsMoveByTheSameDaysOneWayAndBack) {
+  Use("2009-12-17");
+  // A file written today carries today's true Linux time; the programs see
+  // it as written on the 17th.
+  const std::time_t now = std::time(nullptr);
+  const dos::DateTime seen = dos::UnpackStamp(dos::StampFromUnixTime(now));
+  EXPECT_EQ(seen.year * 10000 + seen.month * 100 + seen.day, 20091217);
+  const std::uint32_t stamp = dos::PackStamp({2009, 12, 15, 2, 10, 0, 0, 0});
+  EXPECT_EQ(dos::StampFromUnixTime(dos::UnixTimeFromStamp(stamp)), stamp);
+  // With a year shift as well, each is taken off in turn.
+  setenv("DOS_YEAR_SHIFT", "-28", 1);
+  dos::ResetYearShift();
+  EXPECT_EQ(dos::StampFromUnixTime(dos::UnixTimeFromStamp(stamp)), stamp);
+}
+
+TEST_F(DayShiftTest, AnythingButADateIsAConfigurationHalt) {
+  for (const char* bad : {"2009-12-32", "2009-02-29", "2009-13-01", "1979-12-31", "2108-01-01",
+                          "2009-1-17", "17.12.2009", "today", "2009-12-17x"}) {
+    Use(bad);
+    try {
+      dos::DayShift();
+      ADD_FAILURE() << bad;
+    } catch (const dos::RunError& e) {
+      EXPECT_TRUE(e.isHalt());
+      EXPECT_EQ(e.code(), 3);
+    }
+  }
+  Use("");
+  EXPECT_EQ(dos::DayShift(), 0);
+}
+
 TEST(FixedTable, OneBasedAccessOutsideIsError201) {
   dos::FixedTable<int, 3> table("TestTable", 7);
   EXPECT_EQ(table(1), 7);

@@ -23,6 +23,7 @@ struct GateCase {
   std::string out;  // after the banner
   int exitCode;
   const char* yearShift = nullptr;
+  const char* date = nullptr;  // DOS_DATE
 };
 
 TEST(TgateE2e, EdgeCases) {
@@ -59,6 +60,11 @@ TEST(TgateE2e, EdgeCases) {
       {"2280-01-01 00:00:00", {"y"}, Selected("2280") + " exit = 290 \n", 34},
       {"2019-03-04 14:05:09", {"y"}, Selected("1991") + " exit = 1 \n", 1, "-28"},
       {"2019-03-04 14:05:09", {"w"}, Selected("1") + " exit = 1 \n", 1, "-28"},
+      // DOS_DATE moves the date and its weekday, never the time of day.
+      {"2027-01-02 14:05:09", {"d"}, Selected("17") + " exit = 17 \n", 17, nullptr, "2009-12-17"},
+      {"2027-01-02 14:05:09", {"w"}, Selected("4") + " exit = 4 \n", 4, nullptr, "2009-12-17"},
+      {"2027-01-02 14:05:09", {"h"}, Selected("14") + " exit = 14 \n", 14, nullptr, "2009-12-17"},
+      {"2027-01-02 14:05:09", {"y"}, Selected("1981") + " exit = -9 \n", 247, "-28", "2009-12-17"},
   };
   for (const auto& c : cases) {
     e2e::BoardTree tree;
@@ -66,6 +72,7 @@ TEST(TgateE2e, EdgeCases) {
     o.args = c.args;
     o.fakeTime = c.time;
     if (c.yearShift) o.env["DOS_YEAR_SHIFT"] = c.yearShift;
+    if (c.date) o.env["DOS_DATE"] = c.date;
     auto r = e2e::Run(tree, "tgate", o);
     std::string what = std::string(c.time) + " " + (c.args.empty() ? "" : c.args[0]) +
                        (c.args.size() > 1 ? " " + c.args[1] : "");
@@ -89,6 +96,16 @@ TEST(TgateE2e, BadYearShiftIsAConfigurationFault) {
   auto r = e2e::Run(tree, "tgate", o);
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_NE(r.out.find("DOS_YEAR_SHIFT"), std::string::npos) << r.out;
+}
+
+TEST(TgateE2e, BadDateIsAConfigurationFault) {
+  e2e::BoardTree tree;
+  e2e::RunOptions o;
+  o.args = {"h"};
+  o.env["DOS_DATE"] = "2009-02-29";
+  auto r = e2e::Run(tree, "tgate", o);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, " DOS_DATE must be a date YYYY-MM-DD from 1980-01-01 to 2107-12-31 \n");
 }
 
 }  // namespace
