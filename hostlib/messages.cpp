@@ -7,10 +7,12 @@
 
 #include "dos/clock.h"
 #include "dos/console.h"
+#include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
 #include "dos/hiddenfile.h"
 #include "dos/lock.h"
+#include "dos/main.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 
@@ -327,6 +329,14 @@ MessageCtlState OpenMessageCtl(const std::string& areaDir) {
   std::string file = areaDir + "message.ctl";
   if (!FileExists(file)) {
     dos::WriteLn(areaDir + "message.ctl not found ");
+    const dos::ResolvedPath dir = dos::ResolvePath(areaDir);
+    if (dir.error == 0 && !(dir.exists && dir.isDirectory))
+      dos::NoteStopCause(areaDir + " (" + dir.linuxPath +
+                         ") is no folder: the message area's folder, named in gt.cnf or "
+                         "gtmdir.bbs, must exist");
+    else if (dir.error == 0)
+      dos::NoteStopCause(file + " (" + dos::ResolvePath(file).linuxPath +
+                         ") not found: the host makes it when it sets up the area");
     return state;
   }
   dos::RecordFile index(file, dos::RecordFile::Mode::ReadWrite, "OpenMessageCtl");
