@@ -122,6 +122,13 @@ TEST_F(Jobs, SameContentsComparesWholeFiles) {
   EXPECT_FALSE(logsave::SameContents("C:\\A", "C:\\D"));
   EXPECT_FALSE(logsave::SameContents("C:\\A", "C:\\NONE"));
   EXPECT_FALSE(logsave::SameContents("C:\\A", "C:\\GT"));
+  // A copy of a log the host went on writing to: the log begins with it.
+  EXPECT_TRUE(logsave::StartsWithContents("C:\\A", "C:\\D"));
+  EXPECT_TRUE(logsave::StartsWithContents("C:\\A", "C:\\B"));
+  EXPECT_FALSE(logsave::StartsWithContents("C:\\D", "C:\\A"));
+  EXPECT_TRUE(logsave::StartsWithContents("C:\\C", "C:\\D"));
+  EXPECT_FALSE(logsave::StartsWithContents("C:\\C", "C:\\A"));
+  EXPECT_FALSE(logsave::StartsWithContents("C:\\A", "C:\\NONE"));
 }
 
 }  // namespace
