@@ -19,10 +19,9 @@ namespace linkstat {
 
 namespace {
 
-// The archiver's exit code tells nothing a DOS archiver can be relied on
-// for; what counts is a whole bag that holds the file as written.
-// The checksum tells this day's file from an entry of the same name and
-// size that an earlier run left in the bag.
+// What counts is a whole bag holding the file as written, not the
+// archiver's exit code; the checksum tells this run's file from an entry
+// of the same name and size that an earlier run left in the bag.
 bool BagHoldsFile(const std::string& bag, const std::string& archiver,
                   const std::string& filePath) {
   const dos::Bytes file = dos::ReadFileBytes(filePath, "ArchiveIntoBag");
