@@ -31,6 +31,20 @@ install(FILES ${CMAKE_SOURCE_DIR}/examples/schedule/gtsuite-mail.service
 # The nightly mail event is run by the units and cron from a fixed place.
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/examples/schedule/gt-mailevent DESTINATION ${SUITE_TOOL_DIR})
 
+# Bash completion, where bash-completion loads it by the command's name: one
+# file, and a link to it under each other program's name.
+set(SUITE_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/gtsuite.bash-completion
+        DESTINATION ${SUITE_COMPLETION_DIR} RENAME linkstat)
+foreach(name bagtrim logsave dskwarn onekey opnote tintbul uswap tgate zqpurge msglist agview
+             gtcheck agmap)
+  install(CODE "
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SUITE_COMPLETION_DIR}/${name}\")
+    file(REMOVE \"\${link}\")
+    file(CREATE_LINK linkstat \"\${link}\" SYMBOLIC)
+    message(STATUS \"Installing: \${link} -> linkstat\")")
+endforeach()
+
 # --- the Debian package (cpack -G DEB) -----------------------------------
 set(CPACK_PACKAGE_NAME gtsuite)
 set(CPACK_PACKAGE_VENDOR "gtsuite developers")

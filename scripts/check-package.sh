@@ -34,6 +34,8 @@ for page in "$ROOT"/man/*.[1-9]; do
   expect "/usr/share/man/man${name##*.}/$name.gz"
 done
 for d in "${DOCS[@]}"; do expect "/usr/share/doc/gtsuite/$d"; done
+# Bash completion, loaded by each program's name.
+for p in "${PROGRAMS[@]}"; do expect "/usr/share/bash-completion/completions/$p"; done
 for t in pkzip pkunzip pkarc doscmd; do
   if grep -Eq "^/usr/(local/)?s?bin/$t$" <<<"$CONTENTS"; then
     echo "check-package: $DEB puts the stand-in $t on the PATH" >&2
