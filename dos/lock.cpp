@@ -46,6 +46,7 @@ void FileLock::Acquire(const std::string& linuxPath, const char* place, IfMissin
                        std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   auto pause = std::chrono::milliseconds(2);
+  bool triedReplacement = false;
   for (;;) {
     int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
     if (ifMissing == IfMissing::Create) flags |= O_CREAT;
@@ -80,7 +81,13 @@ void FileLock::Acquire(const std::string& linuxPath, const char* place, IfMissin
       return;
     }
     ::close(fd);
-    if (std::chrono::steady_clock::now() >= deadline) RuntimeError(kAccessDenied, place);
+    // The file was replaced while this waited (or while this program was
+    // stopped past its deadline): the new one may well be free, so it gets
+    // one try of its own before the wait counts as spent.
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (triedReplacement) RuntimeError(kAccessDenied, place);
+      triedReplacement = true;
+    }
   }
 }
 

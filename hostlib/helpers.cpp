@@ -5,12 +5,26 @@
 #include "dos/clock.h"
 #include "dos/console.h"
 #include "dos/dirsearch.h"
+#include "dos/error.h"
 
 namespace host {
 
 bool FileExists(std::string_view path) {
   std::vector<dos::DirEntry> found;
-  return dos::FindFiles(path, dos::kAttrAnyFile, found) == 0;
+  const int code = dos::FindFiles(path, dos::kAttrAnyFile, found);
+  switch (code) {
+    case 0:
+      return true;
+    case dos::kFileNotFound:
+    case dos::kPathNotFound:
+    case dos::kInvalidDrive:
+    case dos::kNoMoreFiles:
+      return false;
+    default:
+      // A folder that could not be read says nothing of the file: taking it
+      // for a missing one would have a writer make a second file beside it.
+      dos::RuntimeError(code, "FileExists");
+  }
 }
 
 std::string PadNumber(std::int32_t value, std::uint16_t width) {

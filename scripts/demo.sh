@@ -259,8 +259,11 @@ step_hub() {
   write_report "$ROOT/examples/agmap/ag012077.txt" "$inbound/AG012077.rrr"
   (cd "$inbound" && run_on "2009-12-18 08:00:00" agmap)
   # The board copy goes at the end; the page stays beside the build.
+  # Two demos at once (the tests run them side by side) must not meet half
+  # way in one copy: each puts its page in place whole.
   mkdir -p "$BUILD/demo"
-  cp "$inbound/agmap.htm" "$BUILD/demo/agmap.htm"
+  cp "$inbound/agmap.htm" "$BUILD/demo/.agmap.htm.$$"
+  mv -f "$BUILD/demo/.agmap.htm.$$" "$BUILD/demo/agmap.htm"
   echo "The hub's page: $BUILD/demo/agmap.htm (open it in a browser)"
   echo
 }

@@ -2,6 +2,9 @@
 // scratch drive tree, and the exit code of a stop.
 #pragma once
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +27,26 @@ inline int ErrorCodeOf(const std::function<void()>& f) {
   }
   return 0;
 }
+
+// While it lives no new file descriptor can be had, so every opendir fails
+// with EMFILE (permission bits would not stop root).
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit low = old_;
+    low.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+ private:
+  rlimit old_{};
+};
 
 class FakeClock : public Clock {
  public:

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <utime.h>
 
 #include <chrono>
@@ -77,6 +81,38 @@ TEST(FileLock, LockOnAReplacedFileIsTakenAgainOnTheNewOne) {
   first.reset();
   waiter.join();
   EXPECT_EQ(waiterCode, dos::kAccessDenied);
+}
+
+// A waiter stopped (SIGSTOP, a suspended terminal) past its deadline, whose
+// file was replaced and let go meanwhile, takes the new file rather than
+// giving up with the wait long spent on a lock that is now free.
+TEST(FileLock, AWaiterStoppedPastItsWaitTakesTheReplacedFileWhenFree) {
+  ScratchDrives drives("C");
+  drives.Write('C', "linkstdb.bin", "old");
+  auto holder = std::make_unique<FileLock>("C:\\LINKSTDB.BIN", "Test");
+  const pid_t waiter = ::fork();
+  ASSERT_GE(waiter, 0);
+  if (waiter == 0) {
+    // The copy of the holder's descriptor would keep the lock alive.
+    holder->Release();
+    const int code = ErrorCodeOf(
+        [] { FileLock w("C:\\LINKSTDB.BIN", "Test", FileLock::IfMissing::Skip, 1000ms); });
+    ::_exit(code);
+  }
+  std::this_thread::sleep_for(200ms);
+  ::kill(waiter, SIGSTOP);
+  std::this_thread::sleep_for(1500ms);
+  {
+    dos::FileRewrite rewrite("C:\\LINKSTDB.BIN", "Test");
+    rewrite.Write("new");
+    rewrite.Commit();
+  }
+  holder.reset();
+  ::kill(waiter, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(waiter, &status, 0), waiter);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(DirectoryLock, GuardsADirectoryThroughItsHiddenLockFile) {

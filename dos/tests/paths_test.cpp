@@ -536,26 +536,6 @@ TEST_F(LinksTest, ADriveWhoseRootIsALinkKeepsItsOwnLinks) {
   dos::ResetDrives();
 }
 
-// While it lives no new file descriptor can be had, so every opendir fails
-// with EMFILE (permission bits would not stop root).
-class NoFreeDescriptors {
- public:
-  NoFreeDescriptors() {
-    getrlimit(RLIMIT_NOFILE, &old_);
-    const int lowestFree = ::dup(0);
-    ::close(lowestFree);
-    rlimit low = old_;
-    low.rlim_cur = static_cast<rlim_t>(lowestFree);
-    setrlimit(RLIMIT_NOFILE, &low);
-  }
-  ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &old_); }
-  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
-  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
-
- private:
-  rlimit old_{};
-};
-
 TEST(FolderReads, AFolderThatCannotBeReadStopsEveryLookupThatNeedsIt) {
   using dos::testing::ErrorCodeOf;
   ScratchDrives drives("C");
@@ -590,7 +570,7 @@ TEST(FolderReads, AFolderThatCannotBeReadStopsEveryLookupThatNeedsIt) {
   EXPECT_EQ(ErrorCodeOf([] { dos::RuntimeError(dos::kTooManyOpenFiles, "Test"); }), 4);
   std::vector<int> codes;
   {
-    NoFreeDescriptors limit;
+    dos::testing::NoFreeDescriptors limit;
     for (const auto& lookup : lookups) codes.push_back(lookup.second());
   }
   for (std::size_t i = 0; i < codes.size(); ++i)

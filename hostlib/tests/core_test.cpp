@@ -74,6 +74,21 @@ TEST(Helpers, FileExistsFindsDirectoriesAndPatterns) {
   EXPECT_FALSE(host::FileExists("C:\\NONE\\X"));
 }
 
+// A folder that cannot be read is no answer: taken for "no such file" it
+// would have a writer make a second file beside the one it missed.
+TEST(Helpers, FileExistsStopsWhenTheFolderCannotBeRead) {
+  ScratchDrives drives("C");
+  drives.Write('C', "GT/user.bbs", "");
+  // The sanitizer reads the process's maps at its first caught error.
+  EXPECT_EQ(dos::testing::ErrorCodeOf([] { dos::RuntimeError(4, "Test"); }), 4);
+  int code = 0;
+  {
+    dos::testing::NoFreeDescriptors limit;
+    code = dos::testing::ErrorCodeOf([] { host::FileExists("C:\\GT\\USER.BBS"); });
+  }
+  EXPECT_EQ(code, dos::kTooManyOpenFiles);
+}
+
 TEST(Helpers, WaitForEnterShowsThePager) {
   FakeConsole con("\n");
   host::WaitForEnter();
