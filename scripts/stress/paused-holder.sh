@@ -18,8 +18,6 @@ keep="$SCRATCH/keep"
 board="$SCRATCH/board"
 thursday="2009-12-17 10:00:00"
 mkdir -p "$keep"
-# A session whose program ended early must not end the scenario.
-trap '' PIPE
 
 busy_board "$base"
 log_generations "$base" "$keep"
@@ -97,7 +95,8 @@ paused_session() {
   fi
   pause
   continue_group holder
-  echo 1 >&7 2>/dev/null
+  # A session that ended early must not end the scenario with SIGPIPE.
+  (trap '' PIPE; echo 1 >&7) 2>/dev/null
   exec 7>&-
   collect
   rm -f "$answers"
