@@ -162,11 +162,9 @@ void SaveConsolidationBackup() {
     dos::MakeDir(root);
     dos::MakeDir(root + "\\lnkhold");
   }
-  // The daily run leaves the backup as it found it on most days: the same
-  // bytes are not written again, which would cost two forced writes.
-  const dos::Bytes bytes = EncodeControlFile(t.entries, t.count);
-  if (HoldsBytes(t.backupPath, bytes, "SaveConsolidationBackup")) return;
-  WriteControlFile(t.backupPath, bytes, "SaveConsolidationBackup");
+  // Written anew on every run, the same bytes too: the backup's stamp says
+  // when the collection last ran, which sysops and their batch files read.
+  WriteControlFile(t.backupPath, EncodeControlFile(t.entries, t.count), "SaveConsolidationBackup");
 }
 
 void ReadNumberField(std::string_view text, std::int16_t& pos, std::int16_t& result) {

@@ -247,9 +247,9 @@ TEST_F(ConsolidationFile, BackupCreatesItsDirectoriesAndKeepsMarkedEntries) {
   EXPECT_EQ(drives_.Read('C', kBackup), Entry(1, 1, 1, 1, 1));
 }
 
-// A backup holding the entries already stays the same file; one that
-// differs, if only by a piece past the last entry, is written anew.
-TEST_F(ConsolidationFile, BackupOfTheSameBytesIsNotWrittenAgain) {
+// The backup is created anew on every run, when it holds the same entries
+// too; one that differs, if only by a piece past the last entry, is mended.
+TEST_F(ConsolidationFile, BackupIsWrittenAnewEveryRun) {
   const std::string both = Entry(1, 1, 1, 1, 1) + Entry(1, 2, 1, 1, 2);
   WriteCtl(both);
   host::LoadConsolidation();
@@ -261,7 +261,8 @@ TEST_F(ConsolidationFile, BackupOfTheSameBytesIsNotWrittenAgain) {
   host::SaveConsolidationBackup();
   const auto first = inode();
   host::SaveConsolidationBackup();
-  EXPECT_EQ(inode(), first);
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(drives_.Read('C', kBackup), both);
   for (const std::string& before : {both + "\x01", Entry(1, 1, 1, 1, 1) + Entry(1, 2, 1, 1, 3),
                                     Entry(1, 1, 1, 1, 1)}) {
     drives_.Write('C', kBackup, before);
