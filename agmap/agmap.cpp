@@ -108,7 +108,7 @@ void ReadReportFiles(const std::vector<std::string>& patterns, HubModel& model) 
     if (HasWildcards(dos::NamePart(pattern))) {
       std::vector<dos::DirEntry> found;
       // Normal files only; a search that finds nothing adds nothing.
-      if (dos::FindFiles(pattern, 0, found) != 0) continue;
+      if (dos::CheckSearch(dos::FindFiles(pattern, 0, found), "ReadReportFiles") != 0) continue;
       for (const dos::DirEntry& e : found) names.push_back(e.name);
     } else {
       const dos::ResolvedPath where = dos::ResolvePath(pattern);

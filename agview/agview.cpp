@@ -111,7 +111,7 @@ bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != na
 std::vector<std::string> FilesOf(const std::string& word) {
   if (!HasWildcards(dos::NamePart(word))) return {word};
   std::vector<dos::DirEntry> found;
-  if (dos::FindFiles(word, 0, found) != 0) return {word};
+  if (dos::CheckSearch(dos::FindFiles(word, 0, found), "ShowReportFiles") != 0) return {word};
   std::vector<std::string> files;
   const std::string dir = dos::DirectoryPart(word);
   for (const dos::DirEntry& entry : found) files.push_back(dir + entry.name);

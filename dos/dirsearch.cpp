@@ -147,4 +147,17 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
   return found.empty() ? kNoMoreFiles : 0;
 }
 
+int CheckSearch(int code, std::string_view place) {
+  switch (code) {
+    case 0:
+    case kFileNotFound:
+    case kPathNotFound:
+    case kInvalidDrive:
+    case kNoMoreFiles:
+      return code;
+    default:
+      RuntimeError(code, place);
+  }
+}
+
 }  // namespace dos

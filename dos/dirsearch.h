@@ -35,8 +35,15 @@ enum class FindDetail { Full, Names };
 
 // All entries matching the pattern (drive and directories allowed, wildcards
 // in the last component only) that the mask admits. Returns 0 with at least
-// one entry, or 2/3/15/18 (18: nothing matched).
+// one entry, 2/3/15/18 when there is none (18: nothing matched), or 4/5 when
+// a folder on the way could not be read.
 int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
               FindDetail detail = FindDetail::Full);
+
+// For a caller that takes a failed search for "nothing there": a folder that
+// could not be read says nothing of what it holds, so any code but 0 and
+// those of "none" (2, 3, 15, 18) ends the program as run-time error code at
+// place. Returns code.
+int CheckSearch(int code, std::string_view place);
 
 }  // namespace dos

@@ -39,9 +39,10 @@ KeyIndex FBagEchoIndex(const LinkRun& run) {
 void TakeFBagInventory(LinkRun& run) {
   const char drive = run.state.netmailDrive;
   std::vector<dos::DirEntry> found;
-  const int rc =
+  const int rc = dos::CheckSearch(
       dos::FindFiles(std::string(1, drive) + ":\\mailin\\f*.e*", dos::kAttrAnyFile, found,
-                     dos::FindDetail::Names);
+                     dos::FindDetail::Names),
+      "TakeFBagInventory");
   if (rc != 0 || found.empty()) {
     dos::WriteLn(" no f files found in mailin, or mailin not found ");
     dos::WriteLn(" if you are running mail on another drive, run C to fix it ");

@@ -120,7 +120,9 @@ void UserArchiveNotMade(const std::string& name, const std::string& reason) {
 bool ArchiveHoldsAll(const std::string& archive, const std::string& dir,
                      const std::string& pattern) {
   std::vector<dos::DirEntry> files;
-  if (dos::FindFiles(dir + pattern, kNormalFiles, files) != 0 || files.empty()) return true;
+  if (dos::CheckSearch(dos::FindFiles(dir + pattern, kNormalFiles, files), "SaveUserFiles") != 0 ||
+      files.empty())
+    return true;
   std::vector<ZipEntry> entries;
   if (!ReadZipDirectory(archive, entries)) return false;
   for (const dos::DirEntry& f : files)
@@ -179,7 +181,7 @@ bool SaveLog(const LogKind& log) {
   std::string first = ArchiveName(log, 1);
   std::vector<dos::DirEntry> found;
   bool ranToday = false;
-  if (dos::FindFiles(first, kNormalFiles, found) == 0) {
+  if (dos::CheckSearch(dos::FindFiles(first, kNormalFiles, found), "SaveLog") == 0) {
     std::uint32_t stamp = 0;
     dos::Check(dos::GetFileStamp(first, stamp), "SaveLog");
     ranToday = SameDay(dos::UnpackStamp(stamp), today);

@@ -64,9 +64,11 @@ bool CheckReportFile(const std::string& name) {
 void PurgeReportFiles() {
   for (const char* pattern : rf::kHubPatterns) {
     std::vector<dos::DirEntry> found;
-    // Normal files only; a failed search simply finds nothing. The search
-    // never lists a Linux name that a DOS path would read as another file.
-    if (dos::FindFiles(pattern, 0, found) != 0) continue;
+    // Normal files only; a search that matches nothing finds nothing, but
+    // a folder that could not be read stops the run rather than pass its
+    // damaged files for none. The search never lists a Linux name that a
+    // DOS path would read as another file.
+    if (dos::CheckSearch(dos::FindFiles(pattern, 0, found), kPlace) != 0) continue;
     for (const dos::DirEntry& entry : found) CheckReportFile(entry.name);
   }
 }

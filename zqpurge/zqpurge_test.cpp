@@ -115,6 +115,24 @@ TEST_F(ZqpurgeTest, ChecksEachFileAndDeletesTheBadOnes) {
   }
 }
 
+// A folder that cannot be read is no folder without report files: the run
+// stops with the layer's code instead of ending as if all were checked.
+TEST_F(ZqpurgeTest, AFolderThatCannotBeReadStopsTheRun) {
+  // The sanitizer reads the process's maps at its first caught error and
+  // checks an object's type through a pipe at its first virtual call: both
+  // done here, while descriptors can be had.
+  EXPECT_EQ(dos::testing::ErrorCodeOf([] { dos::RuntimeError(4, "Test"); }), 4);
+  PurgeReportFiles();
+  Put("zq000001.lll", "");
+  int code = 0;
+  {
+    dos::testing::NoFreeDescriptors limit;
+    code = dos::testing::ErrorCodeOf([] { PurgeReportFiles(); });
+  }
+  EXPECT_EQ(code, dos::kTooManyOpenFiles);
+  EXPECT_TRUE(Exists("zq000001.lll"));
+}
+
 TEST_F(ZqpurgeTest, EmptyFileShowsTypeZeroAndIsDeleted) {
   Put("zq000001.lll", "");
   EXPECT_TRUE(CheckReportFile("zq000001.lll"));
