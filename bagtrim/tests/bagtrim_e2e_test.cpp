@@ -287,28 +287,7 @@ class Session {
   std::size_t seen_ = 0;
 };
 
-// Another program's lock on a file, as linkstat or a restore holds it.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& linuxPath) {
-    // Not inherited by bagtrim, which would then hold the lock itself.
-    fd_ = ::open(linuxPath.c_str(), O_RDWR | O_CLOEXEC);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &fl) != 0) std::abort();
-  }
-  ~HeldLock() { Release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using e2e::HeldLock;
 
 const std::string kChanged =
     " gconsol.ctl was changed by another program since bagtrim read it, \n"

@@ -18,26 +18,6 @@
 namespace dostools {
 namespace {
 
-// While it lives no new file descriptor can be had, so every opendir fails
-// with EMFILE (permission bits would not stop root).
-class NoFreeDescriptors {
- public:
-  NoFreeDescriptors() {
-    ::getrlimit(RLIMIT_NOFILE, &old_);
-    const int lowestFree = ::dup(0);
-    ::close(lowestFree);
-    rlimit low = old_;
-    low.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ::setrlimit(RLIMIT_NOFILE, &low);
-  }
-  ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &old_); }
-  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
-  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
-
- private:
-  rlimit old_{};
-};
-
 std::string ToolErrorOf(const std::function<void()>& f) {
   try {
     f();
@@ -125,7 +105,7 @@ TEST(FolderReads, AFolderThatCannotBeReadStopsTheStandIns) {
     int code = 0;
     CaughtErrors errors;
     {
-      NoFreeDescriptors limit;
+      dos::testing::NoFreeDescriptors limit;
       code = c.run();
     }
     EXPECT_EQ(code, 1) << c.what;
@@ -139,7 +119,7 @@ TEST(FolderReads, AFolderThatCannotBeReadStopsTheStandIns) {
   }
   std::string error;
   {
-    NoFreeDescriptors limit;
+    dos::testing::NoFreeDescriptors limit;
     error = ToolErrorOf([] { FindMatchingFiles("GT\\*.*"); });
   }
   EXPECT_EQ(error, "Too many open files - GT\\*.*");

@@ -1078,28 +1078,7 @@ TEST_F(Logsave, SavesAtOnceArchiveEachLogOnce) {
 
 namespace {
 
-// A lock another program holds, taken by the test itself.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& linuxPath) {
-    // Not inherited by the programs the test runs, which would hold it too.
-    fd_ = ::open(linuxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &fl) != 0) std::abort();
-  }
-  ~HeldLock() { Release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using e2e::HeldLock;
 
 // The lock file that stands for an archive directory.
 std::string DirectoryLockOf(const std::string& linuxDir) { return linuxDir + "/.~GTLOCK"; }

@@ -581,4 +581,17 @@ const FakeTimeLeftovers fakeTimeLeftovers;
 
 }  // namespace
 
+HeldLock::HeldLock(const std::string& linuxPath) {
+  fd_ = ::open(linuxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &fl) != 0) std::abort();
+}
+
+void HeldLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 }  // namespace e2e

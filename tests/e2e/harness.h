@@ -113,4 +113,19 @@ std::string Slurp(const std::string& linuxPath);
 // that links the harness does this in /dev/shm before and after its tests.
 int RemoveStaleFakeTimeFiles(const std::string& dir);
 
+// A lock another program holds on a file (made when missing), as the
+// programs take it: an open-file-description lock over the whole file, not
+// inherited by the programs a test runs. Aborts when it cannot be had.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& linuxPath);
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace e2e

@@ -88,24 +88,28 @@ TEST(TgateE2e, UsageWithoutArguments) {
   EXPECT_EQ(r.exitCode, 200);
 }
 
-TEST(TgateE2e, BadYearShiftIsAConfigurationFault) {
-  e2e::BoardTree tree;
-  e2e::RunOptions o;
-  o.args = {"h"};
-  o.env["DOS_YEAR_SHIFT"] = "100";
-  auto r = e2e::Run(tree, "tgate", o);
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_NE(r.out.find("DOS_YEAR_SHIFT"), std::string::npos) << r.out;
-}
-
-TEST(TgateE2e, BadDateIsAConfigurationFault) {
+// Either setting of the date, given a value it does not take, stops the
+// program before anything else with one line naming it.
+TEST(TgateE2e, BadDateSettingsAreConfigurationFaults) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DOS_YEAR_SHIFT", "100"},
+      {"DOS_DATE", "2009-02-29"},
+  };
+  for (const auto& [name, value] : cases) {
+    e2e::BoardTree tree;
+    e2e::RunOptions o;
+    o.args = {"h"};
+    o.env[name] = value;
+    auto r = e2e::Run(tree, "tgate", o);
+    EXPECT_EQ(r.exitCode, 3) << name;
+    EXPECT_EQ(r.out.find(std::string(" ") + name + " must be "), 0u) << r.out;
+  }
   e2e::BoardTree tree;
   e2e::RunOptions o;
   o.args = {"h"};
   o.env["DOS_DATE"] = "2009-02-29";
-  auto r = e2e::Run(tree, "tgate", o);
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.out, " DOS_DATE must be a date YYYY-MM-DD from 1980-01-01 to 2107-12-31 \n");
+  EXPECT_EQ(e2e::Run(tree, "tgate", o).out,
+            " DOS_DATE must be a date YYYY-MM-DD from 1980-01-01 to 2107-12-31 \n");
 }
 
 }  // namespace
