@@ -127,15 +127,15 @@ void WriteUsage() {
   dos::WriteLn(" syntax:   agview file ");
 }
 
-int Run(int argc, char** argv) {
-  if (argc < 2) {
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) {
     WriteUsage();
     return 1;
   }
   bool allShown = true;
   bool first = true;
-  for (int i = 1; i < argc; ++i) {
-    for (const std::string& file : FilesOf(argv[i])) {
+  for (const std::string& word : args) {
+    for (const std::string& file : FilesOf(word)) {
       if (!first) {
         dos::WriteLn();
         dos::WriteLn(" " + std::string(70, '-'));

@@ -19,6 +19,6 @@ void WriteUsage();
 
 // The program: agview FILE... (DOS wildcards allowed), each file in turn.
 // Exit codes: 0 every file shown, 1 usage, 2 any file missing or damaged.
-int Run(int argc, char** argv);
+int Run(const std::vector<std::string>& args);
 
 }  // namespace agview

@@ -131,4 +131,10 @@ int GuardedToolMain(const ProgramInfo& program, const std::vector<std::string>& 
   return GuardedToolMain(body);
 }
 
+int ProgramMain(std::string_view name, void (*writeUsage)(), int (*run)(const std::vector<std::string>&),
+                int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return GuardedMain({name, writeUsage}, args, [&] { return run(args); });
+}
+
 }  // namespace dos

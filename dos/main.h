@@ -47,4 +47,14 @@ int GuardedMain(const ProgramInfo& program, const std::vector<std::string>& args
 int GuardedToolMain(const ProgramInfo& program, const std::vector<std::string>& args,
                     const std::function<int()>& body);
 
+// The one entry of every program: the words after its name go to run, inside
+// GuardedMain, after --help and --version. Used through SUITE_MAIN.
+int ProgramMain(std::string_view name, void (*writeUsage)(), int (*run)(const std::vector<std::string>&),
+                int argc, char** argv);
+
 }  // namespace dos
+
+// A program's main: SUITE_MAIN("opnote", opnote::WriteBanner, opnote::Run).
+// suite_program() in CMake writes this line for each program.
+#define SUITE_MAIN(name, writeUsage, run) \
+  int main(int argc, char** argv) { return ::dos::ProgramMain(name, writeUsage, run, argc, argv); }
