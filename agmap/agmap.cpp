@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <set>
 
-#include "agmap/netmap.h"
 #include "agmap/nodelist.h"
-#include "agmap/page.h"
+#include "agmap/weekpage.h"
 #include "dos/clock.h"
 #include "dos/console.h"
 #include "dos/dirsearch.h"
@@ -22,11 +21,14 @@ constexpr char kPlace[] = "ReadReportFiles";
 
 const char* const kUsage[] = {
     " agmap -- one page of the net's week from the hub's report data files ",
-    " syntax:   agmap [pattern...] [-o page] [-n nodelist] ",
+    " syntax:   agmap [pattern...] [-o page] [-n list] [-e list] [-w history] ",
     "   pattern    report data files, DOS wildcards allowed; without one: ",
     "              zq??????.rrr ag??????.rrr zq??????.lll ag??????.lll ",
     "   -o page    the page to write (default agmap.htm) ",
     "   -n file    the net's node list (default nodelist.bbs beside GTPATH's gt.cnf) ",
+    "   -e file    the net's echo list (default echolist.bbs beside GTPATH's gt.cnf) ",
+    "   -w file    the weeks' history (default agmap.csv beside the page) ",
+    " page, lists and history: a DOS path, or a Linux path (/... or ./...) ",
     " damaged files are passed over with one line each on standard error ",
     " errorlevel 0 page written, 1 no whole report data file or a wrong command line ",
 };
@@ -87,9 +89,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o" || a == "-n") {
+    if (a == "-o" || a == "-n" || a == "-e" || a == "-w") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return std::nullopt;
-      (a == "-o" ? o.page : o.nodelist) = args[++i];
+      (a == "-o" ? o.page : a == "-n" ? o.nodelist : a == "-e" ? o.echolist : o.history) =
+          args[++i];
     } else if (a.empty() || a[0] == '-') {
       return std::nullopt;
     } else {
@@ -132,11 +135,12 @@ void WriteUsage() {
 }
 
 int Run(const std::vector<std::string>& args) {
-  const std::optional<Options> options = ParseOptions(args);
+  std::optional<Options> options = ParseOptions(args);
   if (!options) {
     WriteUsage();
     return 1;
   }
+  if (!ToDosPaths(*options, Complain)) return 1;
   std::vector<std::string> patterns = options->patterns;
   // Without a pattern, the files the hub's purge checks, in its order.
   if (patterns.empty()) patterns.assign(rf::kHubPatterns.begin(), rf::kHubPatterns.end());
@@ -157,19 +161,7 @@ int Run(const std::vector<std::string>& args) {
   const std::string listPath = NodelistPath(*options);
   if (!listPath.empty()) listed = ReadNodelist(listPath);
 
-  const HubView view = BuildView(model);
-  PageInput in;
-  in.model = &model;
-  in.view = &view;
-  in.nodelist = listPath.empty() ? nullptr : &listed;
-  in.svg = DrawMap(BuildDot(view), in.mapError);
-  if (in.svg.empty()) Complain("the map could not be drawn: " + in.mapError);
-  in.made = dos::Now();
-  const std::string page = RenderPage(in);
-
-  dos::FileRewrite out(options->page, "WritePage");
-  out.Write(page);
-  out.Commit();
+  WritePageAndHistory(*options, model, listPath.empty() ? nullptr : &listed, Complain);
   std::string line = " " + dos::FullPath(options->page) + " written: " +
                      std::to_string(model.boards.size()) + " boards from " +
                      std::to_string(whole) + " report files";

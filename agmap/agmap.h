@@ -18,6 +18,8 @@ struct Options {
   std::vector<std::string> patterns;  // empty: the default patterns
   std::string page = kDefaultPage;
   std::string nodelist;  // empty: nodelist.bbs of the host that GTPATH names, when there is one
+  std::string echolist;  // empty: echolist.bbs of that host, when there is one
+  std::string history;   // empty: agmap.csv beside the page
 };
 
 // The options of a command line, or none when it is not one agmap takes.

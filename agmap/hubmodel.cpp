@@ -7,6 +7,24 @@ namespace agmap {
 
 bool IsStale(std::uint8_t status) { return status != rf::kNoBag && status > kStaleDays; }
 
+AgeGrade GradeOfAge(int days) {
+  if (days < 0 || days == rf::kNoBag || days <= kStaleDays) return AgeGrade::Fresh;
+  if (days <= kTwoWeeksDays) return AgeGrade::Week;
+  if (days <= kMonthDays) return AgeGrade::TwoWeeks;
+  return AgeGrade::Month;
+}
+
+const char* GradeClass(AgeGrade grade) {
+  static const char* const kClasses[] = {"g0", "g1", "g2", "g3"};
+  return kClasses[static_cast<int>(grade)];
+}
+
+const char* GradeText(AgeGrade grade) {
+  static const char* const kTexts[] = {"a week or less", "over a week", "over two weeks",
+                                       "over a month"};
+  return kTexts[static_cast<int>(grade)];
+}
+
 bool IsBoardKey(std::int32_t key) { return key >= 0 && key <= 999999; }
 
 FileKind KindOfName(std::string_view name) {
@@ -107,6 +125,9 @@ HubView BuildView(const HubModel& model) {
       er.echo = e.echo;
       er.carriers.push_back({key, e.status, e.source});
       const bool stale = IsStale(e.status);
+      const int age = e.status == rf::kNoBag ? -1 : e.status;
+      er.oldest = std::max(er.oldest, age);
+      row.oldest = std::max(row.oldest, age);
       if (stale) {
         er.stale = true;
         ++row.staleEchoes;
@@ -120,7 +141,11 @@ HubView BuildView(const HubModel& model) {
         ++row.fed;
         named.insert(e.source);
         AddFlow(links, e.source, key, e.echo);
-        if (stale) LinkOf(links, e.source, key).stale = true;
+        if (stale) {
+          Link& l = LinkOf(links, e.source, key);
+          l.stale = true;
+          l.oldest = std::max(l.oldest, age);
+        }
         if (!carried.contains({e.source, e.echo})) er.sources.insert(e.source);
       }
     }

@@ -19,6 +19,17 @@ namespace rf = formats::report;
 // A bag older than this many days makes its echo, board and link stand out.
 inline constexpr int kStaleDays = 7;
 bool IsStale(std::uint8_t status);
+
+// How old the oldest bag is, graded so that the worst stand out: within a
+// week, over a week, over two weeks, over a month (days past 30).
+enum class AgeGrade { Fresh = 0, Week = 1, TwoWeeks = 2, Month = 3 };
+inline constexpr int kTwoWeeksDays = 14;
+inline constexpr int kMonthDays = 30;
+// An age in days (-1 or kNoBag: no bag) as its grade.
+AgeGrade GradeOfAge(int days);
+// The grade's CSS class ("g0".."g3") and its words for the legend.
+const char* GradeClass(AgeGrade grade);
+const char* GradeText(AgeGrade grade);
 // A net/node key of a real board (the markers and odd values are not).
 bool IsBoardKey(std::int32_t key);
 
@@ -65,6 +76,7 @@ struct Link {
   std::int32_t a = 0, b = 0;
   int days = 0;                      // connect days, the larger of both views
   bool stale = false;                // an echo fed over it has old bags
+  int oldest = -1;                   // days of the oldest bag of an echo fed over it
   std::set<std::int32_t> toB, toA;   // echoes flowing a -> b and b -> a
 };
 
@@ -82,6 +94,7 @@ struct EchoRow {
   std::vector<Carrier> carriers;  // in board order
   bool noSource = false;          // no source at all: no sponsor, no feed from outside
   bool stale = false;             // some board's bags are older than a week
+  int oldest = -1;                // days of its oldest bag anywhere; -1: none
 };
 
 struct BoardRow {
@@ -96,6 +109,7 @@ struct BoardRow {
   int sponsored = 0;
   int noSource = 0;     // echoes it lists without a source
   int staleEchoes = 0;  // echoes whose bags are older than a week
+  int oldest = -1;      // days of its oldest bag; -1: none
 };
 
 struct HubView {

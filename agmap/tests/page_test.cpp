@@ -46,6 +46,7 @@ agmap::HubView OneLinkView() {
   agmap::BoardRow a;
   a.board = 1001;
   a.staleEchoes = 1;
+  a.oldest = 40;
   agmap::BoardRow b;
   b.board = 1002;
   v.boards = {a, b};
@@ -55,6 +56,7 @@ agmap::HubView OneLinkView() {
   l.b = 1002;
   l.days = 3;
   l.stale = true;
+  l.oldest = 40;
   l.toA = {2002};
   v.links = {l};
   return v;
@@ -63,13 +65,58 @@ agmap::HubView OneLinkView() {
 TEST(AgmapMap, GraphMarksOldBagsAndSilentBoards) {
   const std::string dot = agmap::BuildDot(OneLinkView());
   EXPECT_NE(dot.find("\"b1001\" [label=\"001/001\", URL=\"#b001001\""), std::string::npos) << dot;
-  EXPECT_NE(dot.find("class=\"stale\""), std::string::npos);
+  EXPECT_NE(dot.find("class=\"stale g3\""), std::string::npos);
   EXPECT_NE(dot.find("\"b9009\" [label=\"009/009\", tooltip=\"009/009: sent no report\", "
                      "style=\"rounded,dashed\""),
             std::string::npos);
   EXPECT_NE(dot.find("\"b1001\" -> \"b1002\" [dir=back"), std::string::npos);
   EXPECT_NE(dot.find("001/002 to 001/001: E02/002"), std::string::npos);
   EXPECT_NE(dot.find("color=\"#c0392b\""), std::string::npos);
+}
+
+TEST(AgmapMap, AgesAreGraded) {
+  struct Case {
+    int days;
+    agmap::AgeGrade grade;
+  };
+  const Case cases[] = {{-1, agmap::AgeGrade::Fresh},    {rf::kNoBag, agmap::AgeGrade::Fresh},
+                        {0, agmap::AgeGrade::Fresh},     {7, agmap::AgeGrade::Fresh},
+                        {8, agmap::AgeGrade::Week},      {14, agmap::AgeGrade::Week},
+                        {15, agmap::AgeGrade::TwoWeeks}, {30, agmap::AgeGrade::TwoWeeks},
+                        {31, agmap::AgeGrade::Month},    {253, agmap::AgeGrade::Month},
+                        {255, agmap::AgeGrade::Month}};
+  for (const Case& c : cases) EXPECT_EQ(agmap::GradeOfAge(c.days), c.grade) << c.days;
+}
+
+// A net too large for one readable map gets an overview and a map per net,
+// each board a node once, on its own net's map.
+TEST(AgmapMap, LargeNetsGetAMapPerNet) {
+  agmap::HubView v;
+  for (int net = 1; net <= 3; ++net)
+    for (int node = 1; node <= 40; ++node) {
+      agmap::BoardRow b;
+      b.board = net * 1000 + node;
+      v.boards.push_back(b);
+    }
+  agmap::Link across;
+  across.a = 1001;
+  across.b = 2001;
+  v.links = {across};
+  const std::vector<agmap::NetMap> maps = agmap::BuildMaps(v);
+  ASSERT_EQ(maps.size(), 4u);
+  EXPECT_EQ(maps[0].id, "map-overview");
+  EXPECT_NE(maps[0].dot.find("\"net001\" -> \"net002\""), std::string::npos) << maps[0].dot;
+  EXPECT_EQ(maps[1].id, "map-net001");
+  EXPECT_NE(maps[1].dot.find("id=\"n001001\""), std::string::npos);
+  // 002/001 is on net 1's map as a link to its own node on net 2's.
+  EXPECT_NE(maps[1].dot.find("URL=\"#n002001\""), std::string::npos);
+  EXPECT_EQ(maps[1].dot.find("id=\"n002001\""), std::string::npos);
+  EXPECT_NE(maps[2].dot.find("id=\"n002001\""), std::string::npos);
+  EXPECT_EQ(maps[3].dot.find("->"), std::string::npos);
+  // A small net is one map with a box per net.
+  v.boards.resize(10);
+  ASSERT_EQ(agmap::BuildMaps(v).size(), 1u);
+  EXPECT_NE(agmap::BuildMaps(v)[0].dot.find("subgraph \"cluster_1\""), std::string::npos);
 }
 
 TEST(AgmapMap, LaysOutAndDrawsSvg) {
@@ -106,6 +153,53 @@ TEST(AgmapPage, TextsFromFilesAreEscaped) {
   EXPECT_EQ(page.find("http"), std::string::npos);  // nothing from elsewhere
 }
 
+// Three weeks of history: 001/002 reported the first two and not the third.
+TEST(AgmapPage, StoppedBoardsAndTheWeeksBefore) {
+  agmap::HubModel m;
+  rf::ReportContents c;
+  c.board = 1001;
+  c.echoes = {{1100, 3}, {1200, 20}, {1300, 40}};
+  agmap::AddReport(m, c, "C:\\A.RRR", agmap::FileKind::National);
+  const agmap::HubView v = agmap::BuildView(m);
+  std::vector<agmap::WeekLine> history;
+  for (const char* week : {"2009-12-07", "2009-12-14", "2009-12-21"})
+    for (std::int32_t board : {1001, 1002}) {
+      if (board == 1002 && std::string(week) == "2009-12-21") continue;
+      agmap::WeekLine w;
+      w.week = week;
+      w.board = board;
+      w.written = std::string(week) + " 10:00";
+      w.connectDays = 3;
+      history.push_back(w);
+    }
+  agmap::PageInput in;
+  in.model = &m;
+  in.view = &v;
+  in.history = &history;
+  in.week = "2009-12-21";
+  const std::string page = agmap::RenderPage(in);
+  const std::size_t stopped = page.find("<li id=\"b001002-stopped\"");
+  ASSERT_NE(stopped, std::string::npos) << page;
+  const std::string item = page.substr(stopped, page.find("</li>", stopped) - stopped);
+  std::size_t points = 0, rings = 0;
+  for (std::size_t p = item.find("<circle"); p != std::string::npos; p = item.find("<circle", p + 1))
+    ++points;
+  for (std::size_t p = item.find("class=\"miss\""); p != std::string::npos;
+       p = item.find("class=\"miss\"", p + 1))
+    ++rings;
+  EXPECT_EQ(points, 3u) << item;
+  EXPECT_EQ(rings, 1u) << item;
+  EXPECT_NE(page.find("id=\"problem-stopped\"><h3><span class=\"count\">1</span>"),
+            std::string::npos);
+  // The problems come before everything else, the worst bag first.
+  EXPECT_LT(page.find("id=\"problems\""), page.find("id=\"week\""));
+  EXPECT_LT(page.find("id=\"boards\""), page.find("id=\"echoes\""));
+  const std::string bags = page.substr(page.find("id=\"problem-oldbags\""));
+  EXPECT_LT(bags.find("E01/300"), bags.find("E01/200"));
+  EXPECT_NE(bags.find("<span class=\"age g3\" title=\"over a month\">40d</span>"),
+            std::string::npos);
+}
+
 TEST(AgmapOptions, CommandLines) {
   struct Case {
     std::vector<std::string> args;
@@ -118,6 +212,7 @@ TEST(AgmapOptions, CommandLines) {
       {{"*.rrr", "C:\\IN\\ag*.lll"}, true, {"*.rrr", "C:\\IN\\ag*.lll"}, "agmap.htm", ""},
       {{"-o", "WEEK.HTM", "x.rrr", "-n", "C:\\NL.BBS"}, true, {"x.rrr"}, "WEEK.HTM",
        "C:\\NL.BBS"},
+      {{"-w"}, false, {}, "", ""},
       {{"-o"}, false, {}, "", ""},
       {{"-n", ""}, false, {}, "", ""},
       {{"-x"}, false, {}, "", ""},
@@ -131,6 +226,12 @@ TEST(AgmapOptions, CommandLines) {
     EXPECT_EQ(o->page, c.page);
     EXPECT_EQ(o->nodelist, c.nodelist);
   }
+  const std::optional<agmap::Options> o =
+      agmap::ParseOptions({"-e", "/srv/gt/echolist.bbs", "-w", "./weeks.csv", "-o", "/srv/x.htm"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->echolist, "/srv/gt/echolist.bbs");
+  EXPECT_EQ(o->history, "./weeks.csv");
+  EXPECT_EQ(o->page, "/srv/x.htm");
 }
 
 }  // namespace
