@@ -105,9 +105,8 @@ bool Fits83(std::string_view name) {
          !(ext.empty() && !name.empty() && name.back() == '.');
 }
 
-std::uint64_t StreamFile(const std::string& dosPath, dos::FileRewrite& out, bool toCtrlZ,
-                         std::uint64_t limit,
-                         const std::function<void(const std::uint8_t*, std::size_t)>& seen) {
+std::uint64_t ReadPieces(const std::string& dosPath, bool toCtrlZ, std::uint64_t limit,
+                         const std::function<void(const std::uint8_t*, std::size_t)>& take) {
   dos::RecordFile in(dosPath, dos::RecordFile::Mode::ReadOnly, dosPath.c_str());
   std::vector<std::uint8_t> buf(64 * 1024);
   std::uint64_t done = 0;
@@ -124,13 +123,21 @@ std::uint64_t StreamFile(const std::string& dosPath, dos::FileRewrite& out, bool
         stop = true;
       }
     }
-    if (seen) seen(buf.data(), got);
-    out.Write(buf.data(), got);
+    take(buf.data(), got);
     done += got;
     if (stop) break;
   }
   in.Close();
   return done;
+}
+
+std::uint64_t StreamFile(const std::string& dosPath, dos::FileRewrite& out, bool toCtrlZ,
+                         std::uint64_t limit,
+                         const std::function<void(const std::uint8_t*, std::size_t)>& seen) {
+  return ReadPieces(dosPath, toCtrlZ, limit, [&](const std::uint8_t* data, std::size_t size) {
+    if (seen) seen(data, size);
+    out.Write(data, size);
+  });
 }
 
 std::uint32_t StampOf(const std::string& dosPath) {

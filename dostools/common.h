@@ -50,6 +50,12 @@ void SplitName(std::string_view name, std::string& base, std::string& ext);
 // A DOS 8.3 name: base 1..8, extension 0..3, one "." at most.
 bool Fits83(std::string_view name);
 
+// Reads a file in pieces of bounded size, up to its first Ctrl-Z when
+// toCtrlZ and at most limit bytes, handing each piece to take. Returns the
+// bytes taken.
+std::uint64_t ReadPieces(const std::string& dosPath, bool toCtrlZ, std::uint64_t limit,
+                         const std::function<void(const std::uint8_t*, std::size_t)>& take);
+
 // Copies a file into out in bounded memory, up to its first Ctrl-Z when
 // toCtrlZ. At most limit bytes are read. Returns the bytes written.
 std::uint64_t StreamFile(const std::string& dosPath, dos::FileRewrite& out, bool toCtrlZ,

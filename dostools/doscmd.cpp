@@ -1,7 +1,11 @@
 // doscmd /C COMMAND: the command interpreter's copy, del and dir.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "dos/clock.h"
 #include "dos/console.h"
@@ -14,6 +18,7 @@
 #include "dos/text.h"
 #include "dostools/command.h"
 #include "dostools/common.h"
+#include "dostools/devices.h"
 #include "dostools/tools.h"
 
 namespace dostools {
@@ -45,35 +50,128 @@ bool IsReadOnly(const dos::ResolvedPath& r) {
   return r.exists && ::stat(r.linuxPath.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
 }
 
+// A device in a copy's source list: a found file without a Linux path.
+FoundFile DeviceSource(const std::string& word) {
+  FoundFile f;
+  f.dosPath = word;
+  f.name = DeviceName(word);
+  return f;
+}
+bool IsDevice(const FoundFile& f) { return f.linuxPath.empty(); }
+
+// A device in a directory that is not there is "Path not found", as in DOS.
+void CheckDevicePath(std::string path) {
+  if (path.size() > 2 && path.back() == ':') path.pop_back();
+  Resolve(path);
+}
+
+// The files a copy source word stands for, or the device it names.
+std::vector<FoundFile> SourcesOf(const std::string& word) {
+  if (DeviceOf(word) == Device::None) return FindMatchingFiles(FilesPattern(word));
+  CheckDevicePath(word);
+  return {DeviceSource(word)};
+}
+
+// Where a copy's bytes go: a file written beside its old one, or a device.
+class CopySink {
+ public:
+  explicit CopySink(const std::string& target) : target_(target), device_(DeviceOf(target)) {
+    if (device_ == Device::Absent)
+      Fail("Write fault error writing device " + DeviceName(target));
+    if (device_ == Device::None) file_.emplace(target_, target_.c_str());
+  }
+  bool toFile() const { return device_ == Device::None; }
+  void Write(const std::uint8_t* data, std::size_t size) {
+    if (file_)
+      file_->Write(data, size);
+    else if (device_ == Device::Con)
+      dos::Write(std::string_view(reinterpret_cast<const char*>(data), size));
+  }
+  void Commit() {
+    if (file_) file_->Commit();
+    dos::FlushConsole();
+  }
+
+ private:
+  std::string target_;
+  Device device_;
+  std::optional<dos::FileRewrite> file_;
+};
+
+// The console gives standard input up to its Ctrl-Z or its end.
+void ReadConsole(CopySink& out) {
+  dos::FlushConsole();
+  std::uint8_t buf[4096];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    const void* z = std::memchr(buf, 0x1A, static_cast<std::size_t>(got));
+    if (z != nullptr) {
+      out.Write(buf, static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - buf));
+      return;
+    }
+    out.Write(buf, static_cast<std::size_t>(got));
+  }
+}
+
+void ReadSource(const FoundFile& from, CopySink& out, bool toCtrlZ) {
+  if (!IsDevice(from)) {
+    ReadPieces(from.dosPath, toCtrlZ, UINT64_MAX,
+               [&](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });
+    return;
+  }
+  switch (DeviceOf(from.dosPath)) {
+    case Device::Con:
+      ReadConsole(out);
+      return;
+    case Device::Absent:
+      Fail("Read fault error reading device " + from.name);
+    case Device::Nul:
+    case Device::None:
+      return;
+  }
+}
+
 void CheckWritableTarget(const std::string& target, const dos::ResolvedPath& r) {
+  if (DeviceOf(target) != Device::None) return;
   if (r.exists && (r.isDirectory || IsReadOnly(r))) Fail("Access denied - " + target);
 }
 
+// The target's path, or for a device the check of its directory.
+dos::ResolvedPath ResolveTarget(const std::string& target) {
+  if (DeviceOf(target) == Device::None) return Resolve(target);
+  CheckDevicePath(target);
+  return {};
+}
+
 void CopyOne(const FoundFile& from, const std::string& target, bool toCtrlZ) {
-  const dos::ResolvedPath r = Resolve(target);
-  if (r.exists && dos::SameFile(from.linuxPath, r.linuxPath))
+  const dos::ResolvedPath r = ResolveTarget(target);
+  const bool toDevice = DeviceOf(target) != Device::None;
+  if (!toDevice && !IsDevice(from) && r.exists && dos::SameFile(from.linuxPath, r.linuxPath))
     Fail("File cannot be copied onto itself - " + target);
   CheckWritableTarget(target, r);
   {
-    dos::FileRewrite out(target, target.c_str());
-    StreamFile(from.dosPath, out, toCtrlZ);
+    CopySink out(target);
+    ReadSource(from, out, toCtrlZ);
     out.Commit();
   }
-  SetStamp(target, from.stamp);
+  // What came from a device is stamped with the time it was made.
+  if (!toDevice && !IsDevice(from)) SetStamp(target, from.stamp);
 }
 
 // The destination gets the files one after the other, each up to its first
 // Ctrl-Z unless binary. It may be one of the sources: they are read from the
 // old file while the new one is written beside it.
 void Concatenate(const std::vector<FoundFile>& files, const std::string& target, bool binary) {
-  const dos::ResolvedPath r = Resolve(target);
+  const dos::ResolvedPath r = ResolveTarget(target);
   CheckWritableTarget(target, r);
   {
-    dos::FileRewrite out(target, target.c_str());
-    for (const FoundFile& f : files) StreamFile(f.dosPath, out, !binary);
+    CopySink out(target);
+    for (const FoundFile& f : files) ReadSource(f, out, !binary);
     out.Commit();
   }
-  SetStamp(target, StampNow());
+  if (DeviceOf(target) == Device::None) SetStamp(target, StampNow());
 }
 
 void CopyJoined(const Command& c) {
@@ -81,31 +179,36 @@ void CopyJoined(const Command& c) {
   // only when none is there.
   std::vector<FoundFile> files;
   for (const std::string& source : c.sources) {
-    std::vector<FoundFile> found = FindMatchingFiles(FilesPattern(source));
+    std::vector<FoundFile> found = SourcesOf(source);
     files.insert(files.end(), found.begin(), found.end());
   }
   if (files.empty()) Fail("File not found - " + c.sources[0]);
   std::string target = c.destination;
   if (target.empty()) target = HasWildcards(c.sources[0]) ? files[0].dosPath : c.sources[0];
   if (HasWildcards(dos::NamePart(target))) Fail("Invalid parameter - " + target);
-  if (EndsAsDirectory(target)) {
-    target += files[0].name;
-  } else {
-    const dos::ResolvedPath r = Resolve(target);
-    if (r.exists && r.isDirectory) target = JoinDos(target, files[0].name);
+  // A device is the target as it stands.
+  if (DeviceOf(target) == Device::None) {
+    if (EndsAsDirectory(target)) {
+      target += files[0].name;
+    } else {
+      const dos::ResolvedPath r = Resolve(target);
+      if (r.exists && r.isDirectory) target = JoinDos(target, files[0].name);
+    }
   }
   Concatenate(files, target, c.binary);
 }
 
 void CopyFiles(const Command& c) {
   const std::string& source = c.sources[0];
-  const std::vector<FoundFile> files = FindMatchingFiles(FilesPattern(source));
+  const std::vector<FoundFile> files = SourcesOf(source);
   if (files.empty()) Fail("File not found - " + source);
 
   const std::string& dest = c.destination;
   bool namesDirectory = false;
   if (dest.empty()) {
     if (dos::CurrentDrive() == 0) Fail("Invalid drive");
+  } else if (DeviceOf(dest) != Device::None) {
+    CheckDevicePath(dest);
   } else if (EndsAsDirectory(dest)) {
     const dos::ResolvedPath r = Resolve(dest + ".");
     if (!r.exists || !r.isDirectory) Fail("Path not found - " + dest);
@@ -113,14 +216,21 @@ void CopyFiles(const Command& c) {
     const dos::ResolvedPath r = Resolve(dest);
     namesDirectory = r.exists && r.isDirectory;
   }
-  const CopyTarget target = PlanCopyTarget(dest, namesDirectory);
+  CopyTarget target = PlanCopyTarget(dest, namesDirectory);
+  if (DeviceOf(dest) != Device::None) {
+    target = CopyTarget{};
+    target.toFile = true;
+    target.file = dest;
+  }
   // Several files into one file: DOS joins them. The target itself, when the
   // pattern matches it, is left out, so a second run gives the same file.
   if (target.toFile && files.size() > 1) {
-    const dos::ResolvedPath r = Resolve(target.file);
+    const dos::ResolvedPath r = ResolveTarget(target.file);
     std::vector<FoundFile> others;
     for (const FoundFile& f : files)
-      if (!r.exists || !dos::SameFile(f.linuxPath, r.linuxPath)) others.push_back(f);
+      if (!r.exists || IsDevice(f) || DeviceOf(target.file) != Device::None ||
+          !dos::SameFile(f.linuxPath, r.linuxPath))
+        others.push_back(f);
     Concatenate(others, target.file, c.binary);
     return;
   }

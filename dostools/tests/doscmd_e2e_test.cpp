@@ -289,6 +289,73 @@ TEST(DoscmdCopy, JoinCases) {
 // A copy killed half way is never taken for its target: the target is not
 // there, the hidden temporary is, and the next copy onto that target clears
 // it once it is stale.
+// DOS's devices are never files: NUL takes and gives nothing, CON is the
+// console, and the others are not fitted, as on a PC without a printer or a
+// serial card.
+TEST(DoscmdCopy, DeviceNames) {
+  struct DeviceCase {
+    const char* what;
+    std::string line;
+    std::string input;
+    int exitCode;
+    std::string out;
+    std::string err;
+    std::map<std::string, std::string> after;  // path -> bytes
+  } cases[] = {
+      {"IntoNul", "/C copy gt.log NUL", "", 0, "", "", {}},
+      {"IntoNulWithExtensionElsewhere", "/C copy gt.log C:\\BAK\\nul.txt", "", 0, "", "", {}},
+      {"IntoNulWithColon", "/C copy gt.log nul:", "", 0, "", "", {}},
+      {"WildcardsIntoNul", "/C copy *.* NUL", "", 0, "", "", {}},
+      {"IntoNulInADirectoryNotThere", "/C copy gt.log \\NODIR\\NUL", "", 1, "",
+       "Path not found - \\NODIR\\NUL\n", {}},
+      {"MissingSourceIntoNul", "/C copy none.txt NUL", "", 1, "", "File not found - none.txt\n", {}},
+      {"OntoTheConsole", "/C copy gt.log CON", "", 0, "new\r\n\x1Amore", "", {}},
+      {"TextOntoTheConsole", "/C copy /A gt.log con.txt", "", 0, "new\r\n", "", {}},
+      {"JoinedOntoTheConsole", "/C copy gt.log + gt.log CON", "", 0, "new\r\nnew\r\n", "", {}},
+      {"FromNul", "/C copy NUL EMPTY.TXT", "", 0, "", "", {{"C:WORK/EMPTY.TXT", ""}}},
+      {"FromNulOverAFile", "/C copy nul.dat gt.log", "", 0, "", "", {{"C:WORK/gt.log", ""}}},
+      {"FromTheConsoleToCtrlZ", "/C copy CON TYPED.TXT", "line 1\r\nline 2\x1A" "after", 0, "", "",
+       {{"C:WORK/TYPED.TXT", "line 1\r\nline 2"}}},
+      {"FromTheConsoleToItsEnd", "/C copy con: TYPED.TXT", "no end mark", 0, "", "",
+       {{"C:WORK/TYPED.TXT", "no end mark"}}},
+      {"ConsoleToConsole", "/C copy CON CON", "echo\x1A", 0, "echo", "", {}},
+      {"NulIntoADirectoryIsNul", "/C copy NUL ..\\BAK", "", 0, "", "", {}},
+      {"Printer", "/C copy gt.log PRN", "", 1, "", "Write fault error writing device PRN\n", {}},
+      {"PrinterWithColon", "/C copy gt.log lpt1:", "", 1, "",
+       "Write fault error writing device LPT1\n", {}},
+      {"SerialPortWithExtension", "/C copy gt.log ..\\BAK\\COM4.LOG", "", 1, "",
+       "Write fault error writing device COM4\n", {}},
+      {"Auxiliary", "/C copy gt.log aux", "", 1, "", "Write fault error writing device AUX\n", {}},
+      {"FromASerialPort", "/C copy COM1 IN.TXT", "", 1, "",
+       "Read fault error reading device COM1\n", {}},
+      {"FromAPrinterPort", "/C copy LPT3.DAT IN.TXT", "", 1, "",
+       "Read fault error reading device LPT3\n", {}},
+  };
+  for (const DeviceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::BoardTree tree;
+    tree.MakeDir('C', "BAK");
+    tree.WriteFile('C', "WORK/gt.log", kLog.bytes);
+    e2e::RunOptions o;
+    o.args = Words(c.line);
+    o.input = c.input;
+    o.cwd = tree.PathOf('C', "WORK");
+    const e2e::RunResult r = e2e::Run(tree, "doscmd", o);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    std::map<std::string, std::string> expected = {{"gt.log", kLog.bytes}};
+    for (const auto& [path, bytes] : c.after) expected[path.substr(7)] = bytes;
+    std::map<std::string, std::string> work;
+    for (const std::string& name : ListDir(tree.PathOf('C', "WORK")))
+      work[name] = tree.ReadFile('C', "WORK/" + name);
+    // No file by a device's name, here or anywhere else.
+    EXPECT_EQ(work, expected);
+    EXPECT_EQ(ListDir(tree.PathOf('C', "BAK")), std::vector<std::string>{});
+    EXPECT_EQ(ListDir(tree.Drive('C')), (std::vector<std::string>{"BAK", "WORK"}));
+  }
+}
+
 TEST(DoscmdCopy, ATemporaryOfAKilledCopyGoesWithTheNextCopy) {
   e2e::BoardTree tree;
   tree.MakeDir('C', "BAK");
