@@ -1,12 +1,17 @@
 // A message area as msglist lists it: message.ctl records, and the text
-// files of the first and the last record's messages.
+// files of the first and the last record's messages. A sound area then
+// takes a sysop message through the writer, and the listing shows it as the
+// last message with its subject and every line of its text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dos/bytes.h"
 #include "dos/testing/fakes.h"
 #include "fuzz/support.h"
+#include "hostlib/hostconfig.h"
 #include "hostlib/messages.h"
 #include "msglist/msglist.h"
 
@@ -22,6 +27,14 @@ std::string TextFileOf(const std::string& ctl, std::size_t offset) {
   return name;
 }
 
+// Input bytes as letters, so that what is written is what a listing shows.
+std::string Letters(const std::string& bytes, std::size_t from, std::size_t count) {
+  std::string text;
+  for (std::size_t i = from; i < bytes.size() && text.size() < count; ++i)
+    text += static_cast<char>('a' + static_cast<unsigned char>(bytes[i]) % 26);
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   board.Reset();
   const auto parts = fuzz::SplitInput(data, size, 3);
   const std::string& ctl = parts[0];
+  fuzz::WriteStandardHost(board);
   board.Write('C', "GT/MSGS/message.ctl", ctl);
   board.MakeDir('C', "GT/MSGS/GTMSGS");
   const std::size_t records = ctl.size() / host::msghdr::kSize;
@@ -37,7 +51,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (records > 1)
       board.Write('C', "GT/MSGS/" + TextFileOf(ctl, (records - 1) * host::msghdr::kSize), parts[2]);
   }
+  int listed = -1;
+  {
+    dos::testing::FakeConsole console;
+    fuzz::Guarded([&listed] { listed = msglist::ListArea("C:\\GT\\MSGS\\"); });
+  }
+  // A text whose last line has no line end takes the next slot's mark in
+  // that line, where no reader sees it: the writer's known limit, left out.
+  for (const std::string* text : {&parts[1], &parts[2]})
+    if (!text->empty() && text->back() != '\n') return 0;
+  if (listed != 0) return 0;
+
+  const std::string subject = Letters(parts[2], 0, 30);
+  std::vector<std::string> body;
+  for (std::size_t i = 0; i < 4 && i * 20 < parts[1].size(); ++i)
+    body.push_back(Letters(parts[1], i * 20, 20));
+  dos::testing::FakeClock clock;
+  clock.Set(2009, 12, 16, 10);
+  bool sent = false;
+  {
+    dos::testing::FakeConsole console;
+    fuzz::Guarded([&] {
+      host::LoadHostConfig();
+      if (!host::SendSysopMessage("Fuzz", subject)) return;
+      for (const std::string& line : body) host::MessageText(line);
+      host::EndMessage();
+      sent = true;
+    });
+  }
+  if (!sent) return 0;
   dos::testing::FakeConsole console;
-  fuzz::Guarded([] { msglist::ListArea("C:\\GT\\MSGS\\"); });
+  fuzz::Guarded([&listed] { listed = msglist::ListArea("C:\\GT\\MSGS\\"); });
+  // The new message follows every other one.
+  std::size_t at = console.output.rfind("Fuzz");
+  if (listed != 0 || at == std::string::npos) std::abort();
+  at = console.output.find(subject, at);
+  if (at == std::string::npos) std::abort();
+  for (const std::string& line : body) {
+    at = console.output.find(line, at);
+    if (at == std::string::npos) std::abort();
+  }
   return 0;
 }
