@@ -212,9 +212,10 @@ std::string BuildOverviewDot(const HubView& view) {
   for (const auto& [net, n] : nets) {
     if (net < 0) continue;
     const std::string id = "net" + NetText(net);
-    dot += Quote(id) + " [label=" +
-           Quote("net " + NetText(net) + "\\n" + std::to_string(n.boards) + " reporting" +
-                 (n.silent > 0 ? ", " + std::to_string(n.silent) + " silent" : "")) +
+    // Two lines: the label is ours, digits and words, so "\n" stays unquoted.
+    dot += Quote(id) + " [label=\"net " + NetText(net) + "\\n" + std::to_string(n.boards) +
+           " reporting" + (n.silent > 0 ? ", " + std::to_string(n.silent) + " silent" : "") +
+           "\"" +
            ", URL=" + Quote("#map-" + id) + ", tooltip=" + Quote("net " + NetText(net)) +
            ", fillcolor=\"" + GradeFill(n.worst) + "\", color=\"" + GradeLine(n.worst) +
            "\", id=" + Quote("o" + id) + "];\n";

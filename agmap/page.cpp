@@ -29,7 +29,8 @@ td.n{text-align:right}.facts th{background:none;font-weight:normal;color:#5b6675
 .flag.nosource{background:#fbe3a6;color:#5c4100}.flag.old{background:#f6c5a8;color:#6b1a0c}
 .g1{background:#fbe6a2}.g2{background:#f5b27a}.g3{background:#e8604c;color:#fff}
 .age{display:inline-block;padding:0 .35em;border-radius:3px;white-space:nowrap}
-tr.stale td:first-child{border-left:4px solid #c0392b}
+tr.stale td:first-child{border-left:4px solid #c0392b}tr[data-grade="1"] td:first-child{border-left-color:#e2b93b}
+tr[data-grade="2"] td:first-child{border-left-color:#d9731f}
 .ages span{white-space:nowrap;margin-right:.5em;font-size:.9em}
 .cards{display:grid;grid-template-columns:repeat(auto-fit,minmax(15em,1fr));gap:.8em}
 .card{border:1px solid #d7dce2;border-radius:4px;background:#fff;padding:.4em .8em}
@@ -41,7 +42,7 @@ tr.stale td:first-child{border-left:4px solid #c0392b}
 .note{color:#4a5563;max-width:60em}
 figure.map{margin:.6em 0 1em}figure.map figcaption{font-weight:bold;margin:.2em 0}
 .frame{overflow:auto;max-height:80vh;border:1px solid #d7dce2;background:#fff}
-.frame svg{display:block;width:100%;height:auto}
+.frame svg{display:block;max-width:100%;height:auto;margin:auto}
 .zoom button{margin-right:.3em}
 svg g.node:target path,svg g.node:target polygon{stroke:#e67e22;stroke-width:5}
 tr:target td{background:#fff3cd}
@@ -90,9 +91,10 @@ if (all) all.addEventListener("click", function () {
 document.querySelectorAll(".zoom button").forEach(function (b) {
   b.addEventListener("click", function () {
     var svg = document.getElementById(b.parentNode.getAttribute("data-map")).querySelector("svg");
-    var now = svg.style.width ? parseFloat(svg.style.width) : 100;
-    var next = b.value === "fit" ? 100 : Math.max(100, Math.min(800, now * Number(b.value)));
-    svg.style.width = next + "%";
+    if (b.value === "fit") { svg.style.width = ""; svg.style.maxWidth = ""; return; }
+    var now = svg.getBoundingClientRect().width;
+    svg.style.maxWidth = "none";
+    svg.style.width = Math.max(200, Math.min(20000, now * Number(b.value))) + "px";
   });
 });
 function openTarget() {
@@ -377,11 +379,14 @@ void BoardSection(const PageInput& in, std::string& out) {
   out += "<th>File</th><th>Written</th><th>Links</th>"
          "<th title=\"days with a mail session, counted per link and summed\">Connect days</th>"
          "<th>Echoes</th><th>Fed by others</th><th>Sends</th><th>Sponsored</th><th>No source</th>"
-         "<th>Old bags</th><th>Oldest bag</th><th>Last " +
-         std::to_string(weeks.size()) + " weeks</th></tr></thead>\n<tbody>\n";
+         "<th>Old bags</th><th>Oldest bag</th><th title=\"connect days of the last " +
+         std::to_string(kShownWeeks) + " weeks\">Weeks</th></tr></thead>\n<tbody>\n";
   for (const BoardRow& b : v.boards) {
     out += "<tr id=\"" + BoardAnchor(b.board) + "\" data-board=\"" + NodeText(b.board) + "\"" +
-           (b.staleEchoes > 0 ? " class=\"stale\"" : "") + "><td><a href=\"#" +
+           (b.staleEchoes > 0 ? " class=\"stale\" data-grade=\"" +
+                                    std::to_string(static_cast<int>(GradeOfAge(b.oldest))) + "\""
+                              : "") +
+           "><td><a href=\"#" +
            NodeAnchor(b.board) + "\">" + NodeText(b.board) + "</a></td>";
     if (in.nodelist) {
       auto it = sysops.find(b.board);
