@@ -1,12 +1,16 @@
 // pkunzip ARCHIVE [DIR]: extracts every entry by its bare name into the
 // current directory or DIR, each through a temporary file that replaces the
 // old one only once the entry has been read whole and its CRC checked.
+#include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <ctime>
+#include <map>
 
 #include "dos/clock.h"
 #include "dos/drives.h"
+#include "dos/dirsearch.h"
 #include "dos/files.h"
 #include "dostools/common.h"
 #include "dostools/tools.h"
@@ -53,6 +57,25 @@ std::string TargetDirectory(const std::vector<std::string>& args) {
   return dir.dosPath;
 }
 
+// Read-only as unzip takes it: from the Unix mode of an entry made there
+// (no owner write), else from the DOS attributes.
+bool EntryReadOnly(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attr = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &system, &attr) != 0) return false;
+  const zip_uint32_t mode = attr >> 16;
+  if (system == ZIP_OPSYS_UNIX && mode != 0) return (mode & S_IWUSR) == 0;
+  return (attr & dos::kAttrReadOnly) != 0;
+}
+
+void MakeReadOnly(const std::string& target) {
+  const dos::ResolvedPath r = dos::ResolvePath(target);
+  struct stat st {};
+  if (r.error != 0 || ::stat(r.linuxPath.c_str(), &st) != 0 ||
+      ::chmod(r.linuxPath.c_str(), st.st_mode & 07555) != 0)
+    Fail("Access denied - " + target);
+}
+
 void ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& target,
                   const std::string& archive) {
   zip_stat_t st;
@@ -71,6 +94,13 @@ void ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& target,
   }
   out.Commit();
   if (st.valid & ZIP_STAT_MTIME) SetStamp(target, EntryStamp(st.mtime));
+  if (EntryReadOnly(za, index)) MakeReadOnly(target);
+}
+
+// A line for an entry passed over; the run goes on and ends with 1.
+void PassOver(const std::string& message, std::string_view name) {
+  std::fprintf(stderr, "pkunzip: %s - %s\n", message.c_str(), PrintableName(name).c_str());
+  std::fflush(stderr);
 }
 
 int Pkunzip(const std::vector<std::string>& args) {
@@ -82,27 +112,51 @@ int Pkunzip(const std::vector<std::string>& args) {
   const std::string dir = TargetDirectory(args);
 
   if (dos::FileSize(archive, archive.c_str()) == 0) Fail("Not a zip archive - " + archive);
+  // Without libzip's consistency check, which refuses a name met twice:
+  // unzip reads such an archive, and the CRC still catches damaged data.
   int code = 0;
-  zip_t* za = zip_open(where.linuxPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip_t* za = zip_open(where.linuxPath.c_str(), ZIP_RDONLY, &code);
   if (za == nullptr) Fail(ZipErrorText(code) + " - " + archive);
   OpenZip open(za);
 
-  std::string refused;
+  struct Entry {
+    std::string raw;
+    EntryTarget target;
+  };
+  std::vector<Entry> entries;
+  // Entries that land on one DOS file: the last one wins, as with unzip
+  // overwriting an earlier entry of the same name.
+  std::map<std::string, std::size_t> last;
   const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
-    const char* raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (raw == nullptr) Fail(std::string(zip_strerror(za)) + " - " + archive);
-    const EntryTarget t = TargetOfEntry(raw);
-    if (t.kind == EntryTarget::Kind::Directory) continue;
-    if (t.kind == EntryTarget::Kind::Refused) {
-      if (refused.empty()) refused = raw;
+    entries.push_back({raw, TargetOfEntry(raw)});
+    if (entries.back().target.kind == EntryTarget::Kind::File)
+      last[entries.back().target.dosName] = entries.size() - 1;
+  }
+
+  bool passedOver = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (e.target.kind == EntryTarget::Kind::Directory) continue;
+    if (e.target.kind == EntryTarget::Kind::Refused) {
+      PassOver("Entry name refused", e.raw);
+      passedOver = true;
       continue;
     }
-    ExtractEntry(za, index, JoinDos(dir, t.name), archive);
+    const std::size_t winner = last.at(e.target.dosName);
+    if (winner != i) {
+      // The same name twice is the later copy of one file, as unzip has it.
+      if (entries[winner].raw != e.raw) {
+        PassOver("Entry passed over, a later one has the same DOS name", e.raw);
+        passedOver = true;
+      }
+      continue;
+    }
+    ExtractEntry(za, static_cast<zip_uint64_t>(i), JoinDos(dir, e.target.name), archive);
   }
-  if (!refused.empty()) Fail("Entry name refused - " + refused);
-  return 0;
+  return passedOver ? 1 : 0;
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "dostools/deflated.h"
 #include "dostools/sources.h"
 #include "dostools/tools.h"
+#include "dostools/zipnameflag.h"
 #include "dostools/zipopen.h"
 
 namespace dostools {
@@ -190,7 +193,9 @@ void AddSource(zip_t* za, const ArchiveSource& s, Deflater& deflater) {
   }
 
   DropEntries(za, s.entryName);
-  const zip_int64_t index = zip_file_add(za, s.entryName.c_str(), src, ZIP_FL_ENC_CP437);
+  // libzip refuses a code page name that happens to be valid UTF-8; taken as
+  // guessed, it keeps its bytes and gets a flag that is cleared afterwards.
+  const zip_int64_t index = zip_file_add(za, s.entryName.c_str(), src, ZIP_FL_ENC_GUESS);
   if (index < 0) {
     zip_source_free(src);
     Fail(std::string(zip_strerror(za)) + " - " + s.file.dosPath);
@@ -232,6 +237,13 @@ bool AddToArchive(const ArchiveRun& run, Deflater& deflater) {
   for (const ArchiveSource& s : run.sources) AddSource(za, s, deflater);
   if (zip_close(za) != 0) Fail(std::string(zip_strerror(za)) + " - " + archive);
   open.Closed();
+  std::set<std::string> beyondAscii;
+  for (const ArchiveSource& s : run.sources)
+    if (std::any_of(s.entryName.begin(), s.entryName.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      beyondAscii.insert(s.entryName);
+  if (!beyondAscii.empty() && !ClearUtf8Flags(work.path(), beyondAscii))
+    Fail("Insufficient disk space or write fault - " + archive);
   if (!work.ReplaceArchive(target, lock.held())) return false;
   SetStamp(archive, StampNow());
   return true;

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "e2e_support.h"
@@ -42,6 +44,36 @@ std::string Unzipped(const std::string& archive, const std::string& name) {
 }
 
 const std::string kLogText = "12/16/09 10:00 connect 012/045\r\n\x8E\x99 8-bit text\r\n\x1A";
+
+// The names of a zip archive's central directory as stored, each with
+// whether its UTF-8 flag (bit 11) is set.
+std::map<std::string, bool> StoredNames(const std::string& archive) {
+  const std::string z = ReadAll(archive);
+  auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(z[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(z[at + 1])) << 8;
+  };
+  std::map<std::string, bool> names;
+  for (std::size_t at = 0; (at = z.find("PK\x01\x02", at)) != std::string::npos; at += 4) {
+    if (at + 46 > z.size()) break;
+    names[z.substr(at + 46, word(at + 28))] = (word(at + 8) & 0x800) != 0;
+  }
+  return names;
+}
+
+// The names of an archive in its order, as unzip lists them (a name twice
+// is listed twice).
+std::vector<std::string> UnzipNames(const std::string& archive) {
+  std::istringstream lines(RunPeer({"unzip", "-Z1", archive}, "/").out);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  return names;
+}
+
+bool WriteBitsOff(const std::string& linuxPath) {
+  struct stat st {};
+  return ::stat(linuxPath.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
 
 TEST(Pkzip, ArchiveIsReadByUnzipWithUpperCaseNamesAndStamps) {
   REQUIRE_PEER("unzip");
@@ -366,12 +398,14 @@ TEST(Pkunzip, NoEntryWritesOutsideTheTargetDirectory) {
   e2e::RunOptions o;
   o.args = {"EVIL.ZIP", "OUT"};
   const e2e::RunResult r = e2e::Run(tree, "pkunzip", o);
-  // "..." is a name DOS refuses: that entry stops the run, as on DOS.
+  // "..." and " .." are names DOS refuses: passed over, the rest extracted.
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "pkunzip: File not found - C:\\OUT\\...\n");
+  EXPECT_EQ(r.err,
+            "pkunzip: Entry name refused - x/...\n"
+            "pkunzip: Entry name refused -  ..\n");
   EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")),
-            (std::vector<std::string>{"abs.txt", "evil1.txt", "evil2.txt", "evil4.txt",
-                                      "evil5.txt", "evil6.txt"}));
+            (std::vector<std::string>{"GOOD.TXT", "abs.txt", "evil1.txt", "evil2.txt",
+                                      "evil4.txt", "evil5.txt", "evil6.txt"}));
   EXPECT_EQ(tree.ReadFile('C', "OUT/evil5.txt"), "5");
   EXPECT_EQ(ListDir(tree.Drive('C')), (std::vector<std::string>{"OUT", "evil.zip"}));
   EXPECT_EQ(ListDir(tree.Drive('D')), std::vector<std::string>{});
@@ -386,7 +420,9 @@ TEST(Pkunzip, RefusesDotNamesButExtractsTheRest) {
   o.args = {"DOTS.ZIP", "OUT"};
   const e2e::RunResult r = e2e::Run(tree, "pkunzip", o);
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_EQ(r.err, "pkunzip: Entry name refused - ..\n");
+  EXPECT_EQ(r.err,
+            "pkunzip: Entry name refused - ..\n"
+            "pkunzip: Entry name refused - a/.\n");
   EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")), std::vector<std::string>{"GOOD.TXT"});
   EXPECT_EQ(ListDir(tree.Drive('C')), (std::vector<std::string>{"OUT", "dots.zip"}));
 }
@@ -478,6 +514,194 @@ TEST(Pkzip, TemporariesOfAKilledRunGoWithTheNextRun) {
   EXPECT_EQ(HiddenTemporaries(bak),
             (std::vector<std::string>{".~1L.ZIP.Fresh1", ".~2L.ZIP.Ab12Cd"}));
   EXPECT_EQ(Unzipped(bak + "/1L.ZIP", "SMALL.LOG"), "one line\r\n");
+}
+
+// A name whose bytes happen to be valid UTF-8 is a code page name like any
+// other: stored byte for byte, without the UTF-8 flag, as Info-ZIP zip
+// stores it, and extracted under the same bytes.
+TEST(Pkzip, NamesAreStoredAsTheirBytes) {
+  REQUIRE_PEER("zip");
+  REQUIRE_PEER("unzip");
+  e2e::BoardTree tree;
+  const std::vector<std::string> names = {"\xC3\xA9.TXT", "\x8E\x99.TXT", "USER.DAT"};
+  for (const std::string& name : names) tree.WriteFile('C', "IN/" + name, "bytes of " + name);
+  e2e::RunOptions o;
+  o.args = {"C:\\A.ZIP", "C:\\IN\\*.*"};
+  const e2e::RunResult r = e2e::Run(tree, "pkzip", o);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string archive = tree.PathOf('C', "A.ZIP");
+  const std::map<std::string, bool> stored = StoredNames(archive);
+  EXPECT_EQ(stored, (std::map<std::string, bool>{
+                        {"\xC3\xA9.TXT", false}, {"\x8E\x99.TXT", false}, {"USER.DAT", false}}));
+  EXPECT_EQ(RunPeer({"unzip", "-t", archive}, "/").exitCode, 0);
+  const PeerResult made = RunPeer({"zip", "-q", "../REF.ZIP", names[0], names[1], names[2]},
+                                  tree.PathOf('C', "IN"));
+  ASSERT_EQ(made.exitCode, 0) << made.out;
+  std::set<std::string> peerNames;
+  for (const auto& [name, utf8] : StoredNames(tree.PathOf('C', "REF.ZIP"))) peerNames.insert(name);
+  EXPECT_EQ(peerNames, std::set<std::string>(names.begin(), names.end()));
+
+  tree.MakeDir('C', "OUT");
+  o.args = {"C:\\A.ZIP", "C:\\OUT"};
+  const e2e::RunResult back = e2e::Run(tree, "pkunzip", o);
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")), sorted);
+  for (const std::string& name : names)
+    EXPECT_EQ(tree.ReadFile('C', "OUT/" + name), "bytes of " + name);
+}
+
+// A read-only archive that Info-ZIP made stays as it was, also for root.
+TEST(Pkzip, AReadOnlyInfoZipArchiveIsRefused) {
+  REQUIRE_PEER("zip");
+  REQUIRE_PEER("unzip");
+  e2e::BoardTree tree;
+  tree.WriteFile('C', "A.TXT", "a");
+  tree.WriteFile('C', "B.TXT", "b");
+  ASSERT_EQ(RunPeer({"zip", "-q", "BAG.ZIP", "A.TXT"}, tree.Drive('C')).exitCode, 0);
+  const std::string bag = tree.PathOf('C', "BAG.ZIP");
+  ASSERT_EQ(::chmod(bag.c_str(), 0444), 0);
+  const std::string before = ReadAll(bag);
+  e2e::RunOptions o;
+  o.args = {"BAG.ZIP", "B.TXT"};
+  const e2e::RunResult r = e2e::Run(tree, "pkzip", o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "pkzip: Access denied - BAG.ZIP\n");
+  EXPECT_EQ(ReadAll(bag), before);
+  EXPECT_EQ(UnzipNames(bag), std::vector<std::string>{"A.TXT"});
+}
+
+// Names DOS cannot hold are passed over one line each, control bytes shown
+// in caret form, and every other entry is extracted as unzip extracts it.
+TEST(Pkunzip, NamesDosRefusesArePassedOverAndTheRestExtracted) {
+  REQUIRE_PEER("unzip");
+  e2e::BoardTree tree;
+  tree.MakeDir('C', "OUT");
+  tree.MakeDir('C', "REF");
+  MakeZip(tree.Drive('C') + "/bag.zip",
+          {{"FIRST.TXT", "first"},
+           {"backup.tar.gz", "tar"},
+           {"MY FILE.TXT", "blank"},
+           {"A\x1B[2J.TXT", "escape"},
+           {"TAB\t.TXT", "tab"},
+           {"logs/LAST.LOG", "last"}},
+          false);
+  e2e::RunOptions o;
+  o.args = {"BAG.ZIP", "OUT"};
+  const e2e::RunResult r = e2e::Run(tree, "pkunzip", o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "pkunzip: Entry name refused - backup.tar.gz\n"
+            "pkunzip: Entry name refused - MY FILE.TXT\n"
+            "pkunzip: Entry name refused - A^[[2J.TXT\n"
+            "pkunzip: Entry name refused - TAB^I.TXT\n");
+  EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")), (std::vector<std::string>{"FIRST.TXT", "LAST.LOG"}));
+  const std::string bag = tree.PathOf('C', "bag.zip");
+  ASSERT_EQ(RunPeer({"unzip", "-o", "-q", "-j", bag}, tree.PathOf('C', "REF")).exitCode, 0);
+  for (const char* name : {"FIRST.TXT", "LAST.LOG"})
+    EXPECT_EQ(tree.ReadFile('C', std::string("OUT/") + name),
+              tree.ReadFile('C', std::string("REF/") + name))
+        << name;
+}
+
+// An archive that names an entry twice: unzip tests it and extracts the
+// later copy over the earlier; pkunzip does the same, and pkzip goes on
+// updating it.
+TEST(Pkunzip, ANameTwiceIsReadAsUnzipReadsIt) {
+  REQUIRE_PEER("unzip");
+  e2e::BoardTree tree;
+  tree.MakeDir('C', "OUT");
+  tree.MakeDir('C', "REF");
+  tree.WriteFile('C', "NEW.TXT", "new");
+  MakeZip(tree.Drive('C') + "/twice.zip",
+          {{"A.TXT", "first"}, {"B.TXT", "second"}, {"C.TXT", "c"}}, false);
+  std::string bytes = tree.ReadFile('C', "twice.zip");
+  for (std::size_t at; (at = bytes.find("B.TXT")) != std::string::npos;) bytes[at] = 'A';
+  tree.WriteFile('C', "twice.zip", bytes);
+  const std::string archive = tree.PathOf('C', "twice.zip");
+  ASSERT_EQ(UnzipNames(archive), (std::vector<std::string>{"A.TXT", "A.TXT", "C.TXT"}));
+  EXPECT_EQ(RunPeer({"unzip", "-t", archive}, "/").exitCode, 0);
+  ASSERT_EQ(RunPeer({"unzip", "-o", "-q", archive}, tree.PathOf('C', "REF")).exitCode, 0);
+
+  e2e::RunOptions o;
+  o.args = {"TWICE.ZIP", "OUT"};
+  const e2e::RunResult r = e2e::Run(tree, "pkunzip", o);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")), ListDir(tree.PathOf('C', "REF")));
+  EXPECT_EQ(tree.ReadFile('C', "OUT/A.TXT"), "second");
+  EXPECT_EQ(tree.ReadFile('C', "REF/A.TXT"), "second");
+
+  o.args = {"TWICE.ZIP", "NEW.TXT"};
+  const e2e::RunResult added = e2e::Run(tree, "pkzip", o);
+  EXPECT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_EQ(UnzipNames(archive), (std::vector<std::string>{"A.TXT", "A.TXT", "C.TXT", "NEW.TXT"}));
+  EXPECT_EQ(RunPeer({"unzip", "-t", archive}, "/").exitCode, 0);
+  tree.WriteFile('C', "A.TXT", "replaced");
+  o.args = {"TWICE.ZIP", "A.TXT"};
+  const e2e::RunResult replaced = e2e::Run(tree, "pkzip", o);
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_EQ(UnzipNames(archive), (std::vector<std::string>{"C.TXT", "NEW.TXT", "A.TXT"}));
+  EXPECT_EQ(Unzipped(archive, "A.TXT"), "replaced");
+}
+
+// Read-only comes back as unzip brings it back: from the Unix mode of an
+// Info-ZIP archive and from the DOS attribute pkzip stores.
+TEST(Pkunzip, RestoresTheReadOnlyAttributeAsUnzipDoes) {
+  REQUIRE_PEER("zip");
+  REQUIRE_PEER("unzip");
+  e2e::BoardTree tree;
+  tree.WriteFile('C', "IN/RO.TXT", "kept as it is");
+  tree.WriteFile('C', "IN/RW.TXT", "may change");
+  ASSERT_EQ(::chmod(tree.PathOf('C', "IN/RO.TXT").c_str(), 0444), 0);
+  ASSERT_EQ(RunPeer({"zip", "-q", "../UNIX.ZIP", "RO.TXT", "RW.TXT"}, tree.PathOf('C', "IN")).exitCode,
+            0);
+  e2e::RunOptions o;
+  o.args = {"DOS.ZIP", "IN\\*.*"};
+  ASSERT_EQ(e2e::Run(tree, "pkzip", o).exitCode, 0);
+  for (const char* archive : {"UNIX.ZIP", "DOS.ZIP"}) {
+    SCOPED_TRACE(archive);
+    const std::string out = std::string("OUT_") + archive[0];
+    const std::string ref = std::string("REF_") + archive[0];
+    tree.MakeDir('C', out);
+    tree.MakeDir('C', ref);
+    ASSERT_EQ(RunPeer({"unzip", "-o", "-q", tree.PathOf('C', archive)}, tree.PathOf('C', ref)).exitCode,
+              0);
+    o.args = {archive, out};
+    const e2e::RunResult r = e2e::Run(tree, "pkunzip", o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* name : {"RO.TXT", "RW.TXT"}) {
+      const bool ours = WriteBitsOff(tree.PathOf('C', out + "/" + name));
+      EXPECT_EQ(ours, WriteBitsOff(tree.PathOf('C', ref + "/" + name))) << name;
+      EXPECT_EQ(ours, std::string(name) == "RO.TXT") << name;
+    }
+    EXPECT_EQ(tree.ReadFile('C', out + "/RO.TXT"), "kept as it is");
+  }
+}
+
+// Two entries cut to one DOS name: the later one is extracted, as unzip
+// extracts the later of two entries of one name, and the earlier one is
+// said; the run then ends with 1.
+TEST(Pkunzip, EntriesCutToOneDosNameAreSaid) {
+  e2e::BoardTree tree;
+  tree.MakeDir('C', "OUT");
+  MakeZip(tree.Drive('C') + "/cut.zip",
+          {{"longname1.txt", "one"}, {"other.txt", "o"}, {"sub/LONGNAME2.TXT", "two"},
+           {"OTHER.TXT", "O"}},
+          false);
+  e2e::RunOptions o;
+  o.args = {"CUT.ZIP", "OUT"};
+  const e2e::RunResult r = e2e::Run(tree, "pkunzip", o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "pkunzip: Entry passed over, a later one has the same DOS name - longname1.txt\n"
+            "pkunzip: Entry passed over, a later one has the same DOS name - other.txt\n");
+  EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")), (std::vector<std::string>{"LONGNAME.TXT", "OTHER.TXT"}));
+  EXPECT_EQ(tree.ReadFile('C', "OUT/LONGNAME.TXT"), "two");
+  EXPECT_EQ(tree.ReadFile('C', "OUT/OTHER.TXT"), "O");
 }
 
 }  // namespace
