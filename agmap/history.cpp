@@ -14,28 +14,15 @@ namespace agmap {
 
 namespace {
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-long DaysOf(int y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+int DaysInMonth(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-std::string DateOfDays(long z) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  const long d = doy - (153 * mp + 2) / 5 + 1;
-  const long m = mp + (mp < 10 ? 3 : -9);
-  const long y = yoe + era * 400 + (m <= 2);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld", y, m, d);
+std::string DateText(int year, int month, int day) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return text;
 }
 
@@ -58,10 +45,19 @@ bool Count(std::string_view s, int& out) {
 
 std::string WeekOf(std::uint32_t stamp) {
   const dos::DateTime t = dos::UnpackStamp(stamp);
-  const long days = DaysOf(t.year, t.month, t.day);
-  // 1970-01-01 was a Thursday: Monday is three days before it.
-  const long monday = days - ((days + 3) % 7 + 7) % 7;
-  return DateOfDays(monday);
+  int year = t.year, month = t.month, day = t.day;
+  // A stamp no writer makes (month 0, day 31 of April) keeps its own date.
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+    return DateText(year, month, day);
+  day -= (dos::DayOfWeek(year, month, day) + 6) % 7;  // back to Monday
+  if (day < 1) {
+    if (--month < 1) {
+      month = 12;
+      --year;
+    }
+    day += DaysInMonth(year, month);
+  }
+  return DateText(year, month, day);
 }
 
 bool ParseWeekLine(std::string_view line, WeekLine& out) {

@@ -106,6 +106,7 @@ TEST(AgmapMap, LargeNetsGetAMapPerNet) {
   ASSERT_EQ(maps.size(), 4u);
   EXPECT_EQ(maps[0].id, "map-overview");
   EXPECT_NE(maps[0].dot.find("\"net001\" -> \"net002\""), std::string::npos) << maps[0].dot;
+  EXPECT_NE(maps[0].dot.find("[label=\"net 003\\n40 reporting\""), std::string::npos);
   EXPECT_EQ(maps[1].id, "map-net001");
   EXPECT_NE(maps[1].dot.find("id=\"n001001\""), std::string::npos);
   // 002/001 is on net 1's map as a link to its own node on net 2's.
