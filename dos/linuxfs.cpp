@@ -1,0 +1,96 @@
+#include "dos/linuxfs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace dos {
+
+namespace {
+
+class Real final : public LinuxFs {
+ public:
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    return ::open(path.c_str(), flags, mode);
+  }
+  ssize_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    return ::write(fd, data, size);
+  }
+  off_t Seek(int fd, off_t offset, int whence) override { return ::lseek(fd, offset, whence); }
+  int Close(int fd) override { return ::close(fd); }
+  int Dup(int fd) override { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+  int Fsync(int fd) override { return ::fsync(fd); }
+  int Ftruncate(int fd, off_t size) override { return ::ftruncate(fd, size); }
+  int Fstat(int fd, struct stat& st) override { return ::fstat(fd, &st); }
+  int Futimens(int fd, const timespec times[2]) override { return ::futimens(fd, times); }
+  int SetLock(int fd, short type) override {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &fl);
+  }
+  int Stat(const std::string& path, struct stat& st) override { return ::stat(path.c_str(), &st); }
+  int Lstat(const std::string& path, struct stat& st) override {
+    return ::lstat(path.c_str(), &st);
+  }
+  int Utimens(const std::string& path, const timespec times[2]) override {
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return std::rename(from.c_str(), to.c_str());
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    return ::link(from.c_str(), to.c_str());
+  }
+  int Unlink(const std::string& path) override { return ::unlink(path.c_str()); }
+  int Mkdir(const std::string& path, mode_t mode) override { return ::mkdir(path.c_str(), mode); }
+  int Rmdir(const std::string& path) override { return ::rmdir(path.c_str()); }
+  int ReadDir(const std::string& path, std::vector<std::string>& names) override {
+    names.clear();
+    DIR* d = ::opendir(path.c_str());
+    if (d == nullptr) return -1;
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(d);
+      if (e == nullptr) break;
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    const int readErrno = errno;
+    ::closedir(d);
+    errno = readErrno;
+    return readErrno == 0 ? 0 : -1;
+  }
+  std::string RealPath(const std::string& path) override {
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) == nullptr ? std::string() : std::string(buf);
+  }
+  int ReadLink(const std::string& path, std::string& target) override {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n < 0) return -1;
+    target.assign(buf, static_cast<std::size_t>(n));
+    return 0;
+  }
+};
+
+LinuxFs* installed = nullptr;
+
+}  // namespace
+
+LinuxFs& RealFs() {
+  static Real real;
+  return real;
+}
+
+LinuxFs& Fs() { return installed != nullptr ? *installed : RealFs(); }
+
+void SetFs(LinuxFs* fs) { installed = fs; }
+
+}  // namespace dos

@@ -1,0 +1,452 @@
+#include "dos/testing/memoryfs.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace dos::testing {
+
+struct MemoryFs::Node {
+  bool dir = false;
+  ino_t ino = 0;
+  nlink_t links = 1;
+  mode_t mode = 0644;
+  timespec mtime{}, atime{};
+  std::string data;
+  std::map<std::string, std::shared_ptr<Node>> entries;
+  // The open files holding a lock on this node and its kind.
+  std::map<const OpenFile*, short> locks;
+};
+
+struct MemoryFs::OpenFile {
+  std::shared_ptr<Node> node;
+  int access = O_RDONLY;
+  bool append = false;
+  off_t offset = 0;
+  ~OpenFile() { node->locks.erase(this); }
+};
+
+namespace {
+
+int Fail(int error) {
+  errno = error;
+  return -1;
+}
+
+// The names of an absolute path; "." and ".." taken as Linux takes them.
+std::vector<std::string> Names(const std::string& path) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  return names;
+}
+
+timespec Now() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}
+
+void Fill(const MemoryFs::Node& n, struct stat& st);
+
+}  // namespace
+
+MemoryFs::MemoryFs() : root_(std::make_shared<Node>()) {
+  root_->dir = true;
+  root_->ino = 1;
+  root_->mode = 0755;
+  Stamp(*root_);
+  SetFs(this);
+}
+
+MemoryFs::~MemoryFs() { SetFs(nullptr); }
+
+void MemoryFs::Stamp(Node& node) { node.mtime = node.atime = Now(); }
+
+void MemoryFs::MakeDirs(const std::string& path) {
+  std::shared_ptr<Node> at = root_;
+  for (const std::string& name : Names(path)) {
+    auto& next = at->entries[name];
+    if (!next) {
+      next = std::make_shared<Node>();
+      next->dir = true;
+      next->ino = nextIno_++;
+      next->mode = 0755;
+      Stamp(*next);
+    }
+    at = next;
+  }
+}
+
+void MemoryFs::Clear() { root_->entries.clear(); }
+
+std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
+                                               std::shared_ptr<Node>* dir, std::string* leaf,
+                                               bool* walked) {
+  if (walked != nullptr) *walked = false;
+  if (path.empty() || path[0] != '/') {
+    errno = path.empty() ? ENOENT : EINVAL;
+    return nullptr;
+  }
+  const std::vector<std::string> names = Names(path);
+  std::shared_ptr<Node> at = root_;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!at->dir) {
+      errno = ENOTDIR;
+      return nullptr;
+    }
+    if (names[i].size() > 255) {
+      errno = ENAMETOOLONG;
+      return nullptr;
+    }
+    const auto found = at->entries.find(names[i]);
+    if (i + 1 == names.size()) {
+      if (dir != nullptr) *dir = at;
+      if (leaf != nullptr) *leaf = names[i];
+      if (walked != nullptr) *walked = true;
+    }
+    if (found == at->entries.end()) {
+      errno = ENOENT;
+      return nullptr;
+    }
+    at = found->second;
+  }
+  // A trailing slash names a directory.
+  if (!at->dir && path.back() == '/') {
+    errno = ENOTDIR;
+    return nullptr;
+  }
+  return at;
+}
+
+MemoryFs::OpenFile* MemoryFs::Find(int fd) {
+  const auto found = fds_.find(fd);
+  return found == fds_.end() ? nullptr : found->second.get();
+}
+
+int MemoryFs::Open(const std::string& path, int flags, mode_t mode) {
+  std::shared_ptr<Node> dir;
+  std::string leaf;
+  bool walked = false;
+  std::shared_ptr<Node> node = Walk(path, &dir, &leaf, &walked);
+  const int access = flags & O_ACCMODE;
+  if (node == nullptr) {
+    if (errno != ENOENT || !walked || (flags & O_CREAT) == 0) return -1;
+    if (path.back() == '/') return Fail(EISDIR);
+    node = std::make_shared<Node>();
+    node->ino = nextIno_++;
+    node->mode = mode & 07777 & ~022;
+    Stamp(*node);
+    dir->entries[leaf] = node;
+    Stamp(*dir);
+  } else {
+    if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) return Fail(EEXIST);
+    if (node->dir && (access != O_RDONLY || (flags & O_CREAT) != 0)) return Fail(EISDIR);
+    if (!node->dir && (flags & O_DIRECTORY) != 0) return Fail(ENOTDIR);
+    if (!node->dir && (flags & O_TRUNC) != 0 && access != O_RDONLY) {
+      node->data.clear();
+      Stamp(*node);
+    }
+  }
+  auto file = std::make_shared<OpenFile>();
+  file->node = node;
+  file->access = access;
+  file->append = (flags & O_APPEND) != 0;
+  const int fd = nextFd_++;
+  fds_[fd] = std::move(file);
+  return fd;
+}
+
+ssize_t MemoryFs::Read(int fd, void* data, std::size_t size) {
+  OpenFile* f = Find(fd);
+  if (f == nullptr || f->access == O_WRONLY) return Fail(EBADF);
+  if (f->node->dir) return Fail(EISDIR);
+  const std::string& bytes = f->node->data;
+  if (f->offset >= static_cast<off_t>(bytes.size())) return 0;
+  const std::size_t n = std::min(size, bytes.size() - static_cast<std::size_t>(f->offset));
+  std::memcpy(data, bytes.data() + f->offset, n);
+  f->offset += static_cast<off_t>(n);
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t MemoryFs::Write(int fd, const void* data, std::size_t size) {
+  OpenFile* f = Find(fd);
+  if (f == nullptr || f->access == O_RDONLY) return Fail(EBADF);
+  std::string& bytes = f->node->data;
+  if (size == 0) return 0;
+  if (f->append) f->offset = static_cast<off_t>(bytes.size());
+  const std::size_t at = static_cast<std::size_t>(f->offset);
+  if (bytes.size() < at + size) bytes.resize(at + size, '\0');
+  std::memcpy(bytes.data() + at, data, size);
+  f->offset += static_cast<off_t>(size);
+  Stamp(*f->node);
+  return static_cast<ssize_t>(size);
+}
+
+off_t MemoryFs::Seek(int fd, off_t offset, int whence) {
+  OpenFile* f = Find(fd);
+  if (f == nullptr) return Fail(EBADF);
+  off_t base = 0;
+  if (whence == SEEK_CUR) base = f->offset;
+  else if (whence == SEEK_END) base = static_cast<off_t>(f->node->data.size());
+  else if (whence != SEEK_SET) return Fail(EINVAL);
+  if (base + offset < 0) return Fail(EINVAL);
+  f->offset = base + offset;
+  return f->offset;
+}
+
+int MemoryFs::Close(int fd) { return fds_.erase(fd) == 1 ? 0 : Fail(EBADF); }
+
+int MemoryFs::Dup(int fd) {
+  const auto found = fds_.find(fd);
+  if (found == fds_.end()) return Fail(EBADF);
+  const int copy = nextFd_++;
+  fds_[copy] = found->second;
+  return copy;
+}
+
+int MemoryFs::Fsync(int fd) { return Find(fd) == nullptr ? Fail(EBADF) : 0; }
+
+int MemoryFs::Ftruncate(int fd, off_t size) {
+  OpenFile* f = Find(fd);
+  if (f == nullptr) return Fail(EBADF);
+  if (f->access == O_RDONLY || f->node->dir || size < 0) return Fail(EINVAL);
+  f->node->data.resize(static_cast<std::size_t>(size), '\0');
+  Stamp(*f->node);
+  return 0;
+}
+
+namespace {
+
+void Fill(const MemoryFs::Node& n, struct stat& st) {
+  st = {};
+  st.st_dev = 0x4D46;  // one device for the whole tree
+  st.st_ino = n.ino;
+  st.st_nlink = n.dir ? 2 : n.links;
+  st.st_mode = (n.dir ? S_IFDIR : S_IFREG) | n.mode;
+  st.st_size = n.dir ? 4096 : static_cast<off_t>(n.data.size());
+  st.st_blksize = 4096;
+  st.st_blocks = (st.st_size + 511) / 512;
+  st.st_mtim = n.mtime;
+  st.st_ctim = n.mtime;
+  st.st_atim = n.atime;
+}
+
+void SetTimes(MemoryFs::Node& n, const timespec times[2]) {
+  const timespec now = Now();
+  if (times == nullptr) {
+    n.atime = n.mtime = now;
+    return;
+  }
+  for (int i = 0; i < 2; ++i) {
+    timespec& t = i == 0 ? n.atime : n.mtime;
+    if (times[i].tv_nsec == UTIME_NOW) t = now;
+    else if (times[i].tv_nsec != UTIME_OMIT) t = times[i];
+  }
+}
+
+}  // namespace
+
+int MemoryFs::Fstat(int fd, struct stat& st) {
+  OpenFile* f = Find(fd);
+  if (f == nullptr) return Fail(EBADF);
+  Fill(*f->node, st);
+  return 0;
+}
+
+int MemoryFs::Futimens(int fd, const timespec times[2]) {
+  OpenFile* f = Find(fd);
+  if (f == nullptr) return Fail(EBADF);
+  SetTimes(*f->node, times);
+  return 0;
+}
+
+int MemoryFs::SetLock(int fd, short type) {
+  OpenFile* f = Find(fd);
+  if (f == nullptr) return Fail(EBADF);
+  auto& locks = f->node->locks;
+  if (type == F_UNLCK) {
+    locks.erase(f);
+    return 0;
+  }
+  if (type != F_RDLCK && type != F_WRLCK) return Fail(EINVAL);
+  if ((type == F_RDLCK && f->access == O_WRONLY) || (type == F_WRLCK && f->access == O_RDONLY))
+    return Fail(EBADF);
+  for (const auto& [holder, held] : locks)
+    if (holder != f && (held == F_WRLCK || type == F_WRLCK)) return Fail(EAGAIN);
+  locks[f] = type;
+  return 0;
+}
+
+int MemoryFs::Stat(const std::string& path, struct stat& st) {
+  const std::shared_ptr<Node> n = Walk(path);
+  if (n == nullptr) return -1;
+  Fill(*n, st);
+  return 0;
+}
+
+int MemoryFs::Lstat(const std::string& path, struct stat& st) { return Stat(path, st); }
+
+int MemoryFs::Utimens(const std::string& path, const timespec times[2]) {
+  const std::shared_ptr<Node> n = Walk(path);
+  if (n == nullptr) return -1;
+  SetTimes(*n, times);
+  return 0;
+}
+
+int MemoryFs::Rename(const std::string& from, const std::string& to) {
+  std::shared_ptr<Node> fromDir, toDir;
+  std::string fromLeaf, toLeaf;
+  // Both directories are walked before the name is looked up, as Linux does.
+  bool fromWalked = false, walked = false;
+  const std::shared_ptr<Node> node = Walk(from, &fromDir, &fromLeaf, &fromWalked);
+  const int fromError = errno;
+  if (node == root_) return Fail(EBUSY);
+  if (!fromWalked) return Fail(fromError);
+  const std::shared_ptr<Node> there = Walk(to, &toDir, &toLeaf, &walked);
+  if (there == root_) return Fail(EBUSY);
+  if (!walked) return -1;
+  if (node == nullptr) return Fail(fromError);
+  if (there == nullptr && errno != ENOENT) return -1;
+  if (there == node) return 0;
+  const std::vector<std::string> a = Names(from), b = Names(to);
+  // Not over a directory it lies in.
+  if (a.size() > b.size() && std::equal(b.begin(), b.end(), a.begin())) return Fail(ENOTEMPTY);
+  if (node->dir) {
+    // Not into itself or below it.
+    if (b.size() > a.size() && std::equal(a.begin(), a.end(), b.begin())) return Fail(EINVAL);
+    if (there != nullptr && !there->dir) return Fail(ENOTDIR);
+    if (there != nullptr && !there->entries.empty()) return Fail(ENOTEMPTY);
+  } else {
+    if (there != nullptr && there->dir) return Fail(EISDIR);
+    if (!to.empty() && to.back() == '/') return Fail(ENOTDIR);
+  }
+  if (there != nullptr && !there->dir) --there->links;
+  fromDir->entries.erase(fromLeaf);
+  toDir->entries[toLeaf] = node;
+  Stamp(*fromDir);
+  Stamp(*toDir);
+  return 0;
+}
+
+int MemoryFs::Link(const std::string& from, const std::string& to) {
+  const std::shared_ptr<Node> node = Walk(from);
+  if (node == nullptr) return -1;
+  std::shared_ptr<Node> toDir;
+  std::string toLeaf;
+  bool walked = false;
+  if (Walk(to, &toDir, &toLeaf, &walked) != nullptr) return Fail(EEXIST);
+  if (errno != ENOENT || !walked) return -1;
+  if (node->dir) return Fail(EPERM);
+  toDir->entries[toLeaf] = node;
+  ++node->links;
+  Stamp(*toDir);
+  return 0;
+}
+
+int MemoryFs::Unlink(const std::string& path) {
+  std::shared_ptr<Node> dir;
+  std::string leaf;
+  const std::shared_ptr<Node> node = Walk(path, &dir, &leaf);
+  if (node == nullptr) return -1;
+  if (node->dir) return Fail(EISDIR);
+  --node->links;
+  dir->entries.erase(leaf);
+  Stamp(*dir);
+  return 0;
+}
+
+int MemoryFs::Mkdir(const std::string& path, mode_t mode) {
+  std::shared_ptr<Node> dir;
+  std::string leaf;
+  bool walked = false;
+  if (Walk(path, &dir, &leaf, &walked) != nullptr) return Fail(EEXIST);
+  if (errno != ENOENT || !walked) return -1;
+  auto node = std::make_shared<Node>();
+  node->dir = true;
+  node->ino = nextIno_++;
+  node->mode = mode & 07777 & ~022;
+  Stamp(*node);
+  dir->entries[leaf] = node;
+  Stamp(*dir);
+  return 0;
+}
+
+int MemoryFs::Rmdir(const std::string& path) {
+  std::shared_ptr<Node> dir;
+  std::string leaf;
+  const std::shared_ptr<Node> node = Walk(path, &dir, &leaf);
+  if (node == nullptr) return -1;
+  if (node == root_) return Fail(EBUSY);
+  if (!node->dir) return Fail(ENOTDIR);
+  if (!node->entries.empty()) return Fail(ENOTEMPTY);
+  dir->entries.erase(leaf);
+  Stamp(*dir);
+  return 0;
+}
+
+int MemoryFs::ReadDir(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  const std::shared_ptr<Node> node = Walk(path);
+  if (node == nullptr) return -1;
+  if (!node->dir) return Fail(ENOTDIR);
+  for (const auto& entry : node->entries) names.push_back(entry.first);
+  return 0;
+}
+
+std::string MemoryFs::RealPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') {
+    errno = path.empty() ? ENOENT : EINVAL;
+    return {};
+  }
+  // ".." goes up from a directory only, as the walk of Linux has it.
+  std::vector<std::pair<std::string, std::shared_ptr<Node>>> walk;
+  std::shared_ptr<Node> at = root_;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    if (!at->dir) {
+      errno = ENOTDIR;
+      return {};
+    }
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!walk.empty()) walk.pop_back();
+      at = walk.empty() ? root_ : walk.back().second;
+      continue;
+    }
+    const auto found = at->entries.find(name);
+    if (found == at->entries.end()) {
+      errno = ENOENT;
+      return {};
+    }
+    at = found->second;
+    walk.emplace_back(name, at);
+  }
+  std::string real;
+  for (const auto& step : walk) real += "/" + step.first;
+  return real.empty() ? "/" : real;
+}
+
+int MemoryFs::ReadLink(const std::string& path, std::string& target) {
+  target.clear();
+  return Walk(path) == nullptr ? -1 : Fail(EINVAL);
+}
+
+}  // namespace dos::testing
