@@ -10,6 +10,7 @@
 
 #include "dos/bytes.h"
 #include "dos/testing/fakes.h"
+#include "formats/message.h"
 #include "fuzz/support.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/messages.h"
@@ -20,7 +21,7 @@ namespace {
 // The text file (below the area) of the record at a byte offset.
 std::string TextFileOf(const std::string& ctl, std::size_t offset) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(ctl.data()) + offset;
-  const host::MessageHeader h = host::DecodeMessageHeader(p);
+  const formats::MessageHeader h = formats::DecodeMessageHeader(p);
   std::string name = host::MessageFileName(h.number);
   for (char& c : name)
     if (c == '\\') c = '/';
@@ -45,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteStandardHost(board);
   board.Write('C', "GT/MSGS/message.ctl", ctl);
   board.MakeDir('C', "GT/MSGS/GTMSGS");
-  const std::size_t records = ctl.size() / host::msghdr::kSize;
+  const std::size_t records = ctl.size() / formats::msghdr::kSize;
   if (records > 0) {
     board.Write('C', "GT/MSGS/" + TextFileOf(ctl, 0), parts[1]);
     if (records > 1)
-      board.Write('C', "GT/MSGS/" + TextFileOf(ctl, (records - 1) * host::msghdr::kSize), parts[2]);
+      board.Write('C', "GT/MSGS/" + TextFileOf(ctl, (records - 1) * formats::msghdr::kSize), parts[2]);
   }
   int listed = -1;
   {

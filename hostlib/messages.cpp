@@ -19,15 +19,12 @@
 namespace host {
 namespace {
 
-constexpr std::size_t kFieldText = 30;
+constexpr std::size_t kFieldText = msghdr::kTextWidth - 1;
 constexpr char kStorePlace[] = "StoreMessage";
 // The numbers a five-digit text file name and a slot digit can hold.
 constexpr std::int64_t kLowestNumber = 1;
 constexpr std::int64_t kHighestNumber = 32767;
-constexpr int kSlots = 10;
-
-constexpr char kSomMark[] = "\x18SOM";
-constexpr std::size_t kSomMarkLength = 4;
+constexpr int kSlots = formats::kSlots;
 
 // A message between its start and EndMessage. The text is kept here and
 // the message is stored whole at the end, so message.ctl is locked only
@@ -79,47 +76,17 @@ std::array<bool, kSlots> HeadedSlots(const dos::Bytes& records, std::int16_t num
   return headed;
 }
 
-bool IsSomAt(const dos::Bytes& file, std::size_t pos, std::size_t end) {
-  return end - pos >= kSomMarkLength &&
-         std::equal(kSomMark, kSomMark + kSomMarkLength, file.begin() + static_cast<long>(pos));
-}
-
-// The text file without the blocks of one slot. Readers show the first
-// block of a slot, so any such block left before the new text (the host's
-// text of a message it removed from message.ctl, a text of an earlier
-// writer stopped before its header) would be shown in the new message's
-// place; no other message can own it, as each number has its own file and
-// slot. A block runs from its SOM line to the next one or to the end of the
-// text (the first Ctrl-Z); every other byte stays.
-dos::Bytes WithoutSlot(const dos::Bytes& file, int slot) {
-  std::size_t end = 0;
-  while (end < file.size() && file[end] != 0x1A) ++end;
-  dos::Bytes kept;
-  kept.reserve(file.size());
-  bool dropping = false;
-  for (std::size_t pos = 0; pos < end;) {
-    const std::size_t line = pos;
-    if (IsSomAt(file, pos, end)) {
-      const std::size_t at = pos + kSomMarkLength;
-      dropping = at < end && file[at] == '0' + slot;
-    }
-    while (pos < end && file[pos] != '\r' && file[pos] != '\n') ++pos;
-    if (pos < end && file[pos] == '\r') ++pos;
-    if (pos < end && file[pos] == '\n') ++pos;
-    if (!dropping)
-      kept.insert(kept.end(), file.begin() + static_cast<long>(line),
-                  file.begin() + static_cast<long>(pos));
-  }
-  kept.insert(kept.end(), file.begin() + static_cast<long>(end), file.end());
-  return kept;
-}
-
 // Takes the blocks of the new message's slot out of its text file, by a
 // whole-file rewrite, so that a stop leaves the file old or new.
 void DropBlocksOfSlot(const std::string& textPath, int slot) {
   if (!dos::PathExists(textPath)) return;
   const dos::Bytes file = dos::ReadFileBytes(textPath, kStorePlace);
-  const dos::Bytes kept = WithoutSlot(file, slot);
+  // Readers show the first block of a slot, so any such block left before
+  // the new text (the host's text of a message it removed from
+  // message.ctl, a text of an earlier writer stopped before its header)
+  // would be shown in the new message's place; no other message can own
+  // it, as each number has its own file and slot.
+  const dos::Bytes kept = formats::WithoutSlot(file, slot);
   if (kept.size() == file.size()) return;
   dos::FileRewrite rewrite(textPath, kStorePlace);
   rewrite.Write(kept);
@@ -198,7 +165,8 @@ void WriteMessage(PendingMessage& m) {
     DropBlocksOfSlot(textPath, slot);
   dos::AppendFile text(textPath, kStorePlace);
   const std::uint64_t keep = text.Size();
-  const std::string bytes = kSomMark + std::to_string(slot) + "\r\n  \r\n" + m.body;
+  const std::string bytes =
+      formats::SlotMarkLine(slot) + "\r\n" + formats::kLeadLine + "\r\n" + m.body;
   const MessageRecord record = EncodeMessageHeader(m.header);
   dos::WriteHiddenFile(m.areaDir, kMessageJournalName,
                        EncodeMessageJournal({m.header.number, keep, bytes.size(), record}),
@@ -233,50 +201,6 @@ bool StoreMessage(const std::string& areaDir, const MessageHeader& header) {
 }
 
 }  // namespace
-
-MessageRecord EncodeMessageHeader(const MessageHeader& h) {
-  using namespace msghdr;
-  MessageRecord r{};
-  std::uint8_t* p = r.data();
-  dos::PutU8(p, kFixed0, 0);
-  dos::PutI16(p, kNumber, h.number);
-  dos::PutPaddedText(p, kFrom, kTextWidth, h.from.substr(0, kFieldText));
-  dos::PutPaddedText(p, kTo, kTextWidth, h.to.substr(0, kFieldText));
-  dos::PutPaddedText(p, kSubject, kTextWidth, h.subject.substr(0, kFieldText));
-  dos::PutPaddedText(p, kDate, kDateEnd - kDate, h.date);
-  dos::PutU8(p, kDateEnd, 0);
-  dos::PutI16(p, kDestNet, h.destNet);
-  dos::PutPaddedText(p, kTime, kTimeEnd - kTime, h.time);
-  dos::PutU8(p, kTimeEnd, 0);
-  dos::PutU8(p, kDayOfWeek, h.dayOfWeek);
-  dos::PutU8(p, kFixed114, 0);
-  dos::PutU8(p, kFixed115, 0);
-  dos::PutI16(p, kDestNode, h.destNode);
-  dos::PutU8(p, kFixedOne, 1);
-  dos::PutU8(p, kFixed119, 0);
-  for (std::size_t i = 0; i < kTailWidth; ++i) dos::PutU8(p, kTail + i, 0);
-  return r;
-}
-
-MessageHeader DecodeMessageHeader(const std::uint8_t* p) {
-  using namespace msghdr;
-  auto text = [&](std::size_t off, std::size_t width) {
-    std::string s;
-    for (std::size_t i = 0; i < width && p[off + i] != 0; ++i) s += static_cast<char>(p[off + i]);
-    return s;
-  };
-  MessageHeader h;
-  h.number = dos::GetI16(p, kNumber);
-  h.from = text(kFrom, kTextWidth);
-  h.to = text(kTo, kTextWidth);
-  h.subject = text(kSubject, kTextWidth);
-  h.date = text(kDate, kDateEnd - kDate);
-  h.destNet = dos::GetI16(p, kDestNet);
-  h.time = text(kTime, kTimeEnd - kTime);
-  h.dayOfWeek = dos::GetU8(p, kDayOfWeek);
-  h.destNode = dos::GetI16(p, kDestNode);
-  return h;
-}
 
 namespace {
 constexpr char kJournalMagic[] = "GTJ1";
@@ -365,15 +289,6 @@ bool SendSysopMessage(std::string_view from, std::string_view subject) {
 bool SendNetmailMessage(std::string_view from, std::string_view to, std::string_view subject,
                         std::int16_t net, std::int16_t node) {
   return StoreMessage(Host().netMailPath, PrepareHeader(from, to, subject, net, node));
-}
-
-std::string NeutralizeSlotMarks(std::string_view line) {
-  std::string stored(line);
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    const bool lineStart = i == 0 || stored[i - 1] == '\r' || stored[i - 1] == '\n';
-    if (lineStart && stored.compare(i, kSomMarkLength, kSomMark) == 0) stored[i] = ' ';
-  }
-  return stored;
 }
 
 void MessageText(std::string_view line) {

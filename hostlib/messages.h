@@ -9,47 +9,17 @@
 #include <string_view>
 
 #include "dos/bytes.h"
+#include "formats/message.h"
 
 namespace host {
 
-// One 128-byte record of message.ctl.
-struct MessageHeader {
-  std::int16_t number = 0;
-  std::string from, to, subject;  // stored as their first 30 characters
-  std::string date;               // MM/DD/YY
-  std::int16_t destNet = 0;
-  std::string time;            // HH:MM
-  std::uint8_t dayOfWeek = 1;  // 1 = Sunday .. 7 = Saturday
-  std::int16_t destNode = 0;
-};
-
-namespace msghdr {
-inline constexpr std::size_t kFixed0 = 0;
-inline constexpr std::size_t kNumber = 1;
-inline constexpr std::size_t kFrom = 3;
-inline constexpr std::size_t kTo = 34;
-inline constexpr std::size_t kSubject = 65;
-inline constexpr std::size_t kTextWidth = 31;
-inline constexpr std::size_t kDate = 96;
-inline constexpr std::size_t kDateEnd = 104;
-inline constexpr std::size_t kDestNet = 105;
-inline constexpr std::size_t kTime = 107;
-inline constexpr std::size_t kTimeEnd = 112;
-inline constexpr std::size_t kDayOfWeek = 113;
-inline constexpr std::size_t kFixed114 = 114;
-inline constexpr std::size_t kFixed115 = 115;
-inline constexpr std::size_t kDestNode = 116;
-inline constexpr std::size_t kFixedOne = 118;
-inline constexpr std::size_t kFixed119 = 119;
-inline constexpr std::size_t kTail = 120;
-inline constexpr std::size_t kTailWidth = 8;
-inline constexpr std::size_t kSize = 128;
-static_assert(kTail + kTailWidth == kSize);
-}  // namespace msghdr
-
-using MessageRecord = std::array<std::uint8_t, msghdr::kSize>;
-MessageRecord EncodeMessageHeader(const MessageHeader& h);
-MessageHeader DecodeMessageHeader(const std::uint8_t* record);
+// The record and its layout stand in formats/; the writer's callers know
+// them by these names too.
+using formats::MessageHeader;
+using formats::MessageRecord;
+namespace msghdr = formats::msghdr;
+using formats::DecodeMessageHeader;
+using formats::EncodeMessageHeader;
 
 // The rollback record of one message write, kept in the area directory
 // from just before its text is appended until its header is forced: a
@@ -76,10 +46,7 @@ dos::Bytes EncodeMessageJournal(const MessageJournal& j);
 // wrote the journal, before any text).
 std::optional<MessageJournal> DecodeMessageJournal(const dos::Bytes& bytes);
 
-// A body line as it is stored: a CAN byte (0x18) that would begin a line
-// with "SOM" becomes a blank, so that no text from outside reads as the
-// mark of a slot to any reader.
-std::string NeutralizeSlotMarks(std::string_view line);
+using formats::NeutralizeSlotMarks;
 
 // (found, next message number); writes the not-found line when missing.
 struct MessageCtlState {

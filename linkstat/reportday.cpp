@@ -5,6 +5,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "formats/message.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/messages.h"
@@ -38,8 +39,9 @@ bool TextStored(const std::string& areaDir, std::int16_t number) {
   const std::string path = areaDir + host::MessageFileName(number);
   if (!host::FileExists(path)) return false;
   const dos::Bytes text = dos::ReadFileBytes(path, kPlace);
-  const std::string mark = "\x18SOM" + std::to_string(host::MessageSlot(number)) + "\r\n";
-  return std::search(text.begin(), text.end(), mark.begin(), mark.end()) != text.end();
+  return formats::HasBlockOfSlot(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+      host::MessageSlot(number));
 }
 
 }  // namespace
