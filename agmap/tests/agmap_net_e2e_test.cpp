@@ -189,6 +189,8 @@ TEST_F(AgmapNet, LinuxPathsForThePageTheListAndTheHistory) {
   EXPECT_NE(page.find("<span class=\"count\">2</span> of the node list did not report"),
             std::string::npos);
   EXPECT_NE(page.find("<th>Title</th>"), std::string::npos);
+  EXPECT_NE(page.find("<tr id=\"E01/001\" data-echo=\"E01/001\" class=\"e\"><td>E01/001</td><td>Old chat</td>"),
+            std::string::npos);
   EXPECT_TRUE(tree.Exists('C', "IN\\weeks.csv"));
   EXPECT_FALSE(tree.Exists('C', "WWW\\agmap.csv"));
 
