@@ -7,18 +7,18 @@
 #include "bagtrim/bagtrim.h"
 #include "dos/testing/fakes.h"
 #include "fuzz/support.h"
-#include "hostlib/consolidation.h"
+#include "formats/consolidation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Board& board = fuzz::Board::Get();
   board.Reset();
   fuzz::WriteStandardHost(board);
   std::string ctl;
-  for (const host::ConsolidationEntry& e :
-       {host::ConsolidationEntry{12, 1, 1, 1, 8384}, host::ConsolidationEntry{12, 1, 1, 2, 0},
-        host::ConsolidationEntry{12, 77, 1, 1, 9999}, host::ConsolidationEntry{34, 2, 2, 10, 8380},
-        host::ConsolidationEntry{34, 2, 3, 100, 8100}}) {
-    const host::ConsolidationRecord r = host::EncodeConsolidationEntry(e);
+  for (const formats::ConsolidationEntry& e :
+       {formats::ConsolidationEntry{12, 1, 1, 1, 8384}, formats::ConsolidationEntry{12, 1, 1, 2, 0},
+        formats::ConsolidationEntry{12, 77, 1, 1, 9999}, formats::ConsolidationEntry{34, 2, 2, 10, 8380},
+        formats::ConsolidationEntry{34, 2, 3, 100, 8100}}) {
+    const formats::ConsolidationRecord r = formats::EncodeConsolidationEntry(e);
     ctl.append(r.begin(), r.end());
   }
   board.Write('C', "mailout/gconsol.ctl", ctl);

@@ -4,7 +4,6 @@
 // written back whole.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,35 +11,20 @@
 
 #include "dos/bytes.h"
 #include "dos/table.h"
+#include "formats/consolidation.h"
 
 namespace host {
 
-// One 10-byte entry of gconsol.ctl: five little-endian int16.
-struct ConsolidationEntry {
-  std::int16_t net = 0;
-  std::int16_t node = 0;  // kDeletedNode marks an entry deleted in memory
-  std::int16_t echoGroup = 0;
-  std::int16_t echoIndex = 0;
-  std::int16_t echoDay = 0;  // NetMailDay of the last bag; kHeldDay, 0 = never
-};
+// The entry and its layout stand in formats/; the table's users know them
+// by these names too.
+using formats::ConsolidationEntry;
+using formats::ConsolidationRecord;
+namespace consol = formats::consol;
+using formats::DecodeConsolidationEntry;
+using formats::EncodeConsolidationEntry;
+using formats::kDeletedNode;
+using formats::kHeldDay;
 
-namespace consol {
-inline constexpr std::size_t kNet = 0;
-inline constexpr std::size_t kNode = 2;
-inline constexpr std::size_t kEchoGroup = 4;
-inline constexpr std::size_t kEchoIndex = 6;
-inline constexpr std::size_t kEchoDay = 8;
-inline constexpr std::size_t kSize = 10;
-static_assert(kEchoDay + 2 == kSize);
-}  // namespace consol
-
-using ConsolidationRecord = std::array<std::uint8_t, consol::kSize>;
-ConsolidationRecord EncodeConsolidationEntry(const ConsolidationEntry& e);
-ConsolidationEntry DecodeConsolidationEntry(const std::uint8_t* record);
-
-inline constexpr std::int16_t kDeletedNode = 9999;
-// The receiving board has put the echo on hold (.GQ).
-inline constexpr std::int16_t kHeldDay = 9999;
 inline constexpr std::size_t kConsolidationCapacity = 3000;
 
 using ConsolidationBlock = dos::FixedTable<ConsolidationEntry, kConsolidationCapacity>;

@@ -13,6 +13,7 @@
 
 #include "dos/error.h"
 #include "dos/testing/fakes.h"
+#include "formats/consolidation.h"
 #include "hostlib/consolidation.h"
 
 namespace {
@@ -21,7 +22,8 @@ using namespace std::chrono_literals;
 
 std::string Entry(std::int16_t net, std::int16_t node, std::int16_t group, std::int16_t index,
                   std::int16_t day) {
-  const host::ConsolidationRecord r = host::EncodeConsolidationEntry({net, node, group, index, day});
+  const formats::ConsolidationRecord r =
+      formats::EncodeConsolidationEntry({net, node, group, index, day});
   return {r.begin(), r.end()};
 }
 
