@@ -7,6 +7,7 @@
 #include "dos/error.h"
 #include "dos/files.h"
 #include "dos/lock.h"
+#include "formats/userrecord.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
 
@@ -52,25 +53,12 @@ void WriteOneLine(const std::string& path, const std::string& line, std::uint32_
 
 std::string FirstLine(const std::string& path) {
   auto in = std::make_unique<dos::TextReader>(path, kPlace);
-  std::string line = in->ReadLine(kLineCapacity);
+  std::string line = in->ReadLine(formats::kUserLineCapacity);
   in->Close();
   return line;
 }
 
 }  // namespace
-
-std::string ConvertUserLine(std::string_view line) {
-  std::string m;
-  for (char c : line)
-    if (c != ';') m += c;
-  const std::size_t zeros = m.find("00,");
-  if (zeros == std::string::npos) return m;
-  const std::size_t comma = zeros + 2;
-  const std::size_t blank = m.find(' ', comma + 1);
-  std::string converted = m.substr(0, comma);
-  if (blank != std::string::npos) converted += m.substr(blank, kTailCapacity);
-  return converted;
-}
 
 void SwapUserFiles(const std::string& gtPath) {
   const std::string userFile = gtPath + "gtuser.bbs";
@@ -85,9 +73,9 @@ void SwapUserFiles(const std::string& gtPath) {
   // The reader holds a large buffer; keep it off the stack.
   auto in = std::make_unique<dos::TextReader>(userFile, kPlace);
   const std::uint32_t hostStamp = StampOf(userFile);
-  const std::string line = in->ReadLine(kLineCapacity);
+  const std::string line = in->ReadLine(formats::kUserLineCapacity);
   in->Close();
-  const std::string converted = ConvertUserLine(line);
+  const std::string converted = formats::OlderUserLine(line);
   // ngtuser.bbs takes the host's line and stamp before gtuser.bbs is
   // replaced, so the original is never only in a file about to be
   // overwritten. A stop between the two leaves both files with that line

@@ -3,17 +3,9 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace uswap {
-
-inline constexpr std::size_t kLineCapacity = 250;
-inline constexpr std::size_t kTailCapacity = 100;
-
-// The older form of the user file's first line: every ";" removed, and after
-// the first "00," the comma and the rest of that word dropped.
-std::string ConvertUserLine(std::string_view line);
 
 // Converts the user files of the host's home directory unless ngtuser.bbs
 // already carries gtuser.bbs's stamp.

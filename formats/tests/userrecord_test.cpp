@@ -1,11 +1,12 @@
-#include "uswap/uswap.h"
+// The user file line and its older form.
+#include "formats/userrecord.h"
 
 #include <gtest/gtest.h>
 
-namespace uswap {
+namespace formats {
 namespace {
 
-TEST(ConvertUserLineTest, OlderFormOfTheFirstLine) {
+TEST(OlderUserLine, OlderFormOfTheFirstLine) {
   struct Case {
     std::string line, converted;
   };
@@ -28,13 +29,13 @@ TEST(ConvertUserLineTest, OlderFormOfTheFirstLine) {
                    "00 \x80",
                    7)},
   };
-  for (const Case& c : cases) EXPECT_EQ(ConvertUserLine(c.line), c.converted) << c.line;
+  for (const Case& c : cases) EXPECT_EQ(OlderUserLine(c.line), c.converted) << c.line;
 }
 
-TEST(ConvertUserLineTest, TextAfterTheDroppedWordIsCutTo100Characters) {
+TEST(OlderUserLine, TextAfterTheDroppedWordIsCutTo100Characters) {
   const std::string tail(150, 'z');
-  EXPECT_EQ(ConvertUserLine("id00,x " + tail), "id00 " + tail.substr(0, 99));
+  EXPECT_EQ(OlderUserLine("id00,x " + tail), "id00 " + tail.substr(0, 99));
 }
 
 }  // namespace
-}  // namespace uswap
+}  // namespace formats
