@@ -1,7 +1,8 @@
 // A zip archive as pkunzip extracts it and as the log restore reads its
 // directory before anything live is replaced. Where both readers take the
-// archive, every entry with a plain DOS name of its own was written out
-// whole: a silent early stop of the unpacker shows as a file missing or cut.
+// archive and every entry has a plain DOS name of its own, each was written
+// out whole: a silent early stop of the unpacker shows as a file missing or
+// cut.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,11 @@ bool PlainName(std::string_view name) {
   for (std::string_view part : {base, ext})
     for (char c : part)
       if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  // DOS's devices are no files, with any extension.
+  const std::string device = Upper(base);
+  for (std::string_view d :
+       {"CON", "NUL", "PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
+    if (device == d) return false;
   return true;
 }
 
@@ -60,16 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (!listed || code != 0) return 0;
 
-  // Entries by their DOS name; a name twice in any case is left out.
+  // Only where every entry has a plain name of its own: a longer name cut to
+  // 8.3, or a name with a folder, may land on another entry's file.
   std::map<std::string, int> seen;
-  for (const host::ZipEntry& e : entries) ++seen[Upper(e.name)];
+  for (const host::ZipEntry& e : entries)
+    if (!PlainName(e.name) || ++seen[Upper(e.name)] > 1 || e.size > 1 << 20) return 0;
   std::map<std::string, std::string> written;
   for (const auto& f : std::filesystem::directory_iterator(board.Path('C', "GT_E_DIR.ALL/GTLOG/OUT")))
     written[Upper(f.path().filename().string())] = f.path().filename().string();
   for (const host::ZipEntry& e : entries) {
-    const std::string name = Upper(e.name);
-    if (!PlainName(e.name) || seen[name] != 1 || e.size > 1 << 20) continue;
-    const auto found = written.find(name);
+    const auto found = written.find(Upper(e.name));
     if (found == written.end()) std::abort();  // listed, not extracted, exit 0
     const std::string bytes = board.Read('C', "GT_E_DIR.ALL/GTLOG/OUT/" + found->second);
     if (bytes.size() != e.size ||

@@ -21,7 +21,8 @@ namespace {
 
 constexpr std::string_view kNameChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
 
-// The file a part gives: its DOS name, or none when the part is too short.
+// The file a part gives: its DOS name, or none when the part is too short
+// or names a device.
 bool FileOfPart(const std::string& part, std::string& name, std::string& bytes) {
   if (part.empty()) return false;
   const auto lengths = static_cast<unsigned char>(part[0]);
@@ -33,6 +34,11 @@ bool FileOfPart(const std::string& part, std::string& name, std::string& bytes) 
     name += kNameChars[static_cast<unsigned char>(part[1 + i]) % kNameChars.size()];
   }
   bytes = part.substr(1 + base + ext);
+  // DOS's devices are no files, with any extension.
+  const std::string device = name.substr(0, base);
+  for (std::string_view d :
+       {"CON", "NUL", "PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
+    if (device == d) return false;
   return true;
 }
 

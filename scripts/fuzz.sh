@@ -4,9 +4,10 @@
 # corpus stays as it is. Prints per target: executions, coverage, crashes,
 # leaks, timeouts; exits non-zero on any finding.
 #
-#   scripts/fuzz.sh [SECONDS|-runs=N] [TARGET...]
+#   scripts/fuzz.sh [SECONDS] [-runs=N] [TARGET...]
 #
-# SECONDS (default 60) bounds each target's run; -runs=N runs N inputs each.
+# SECONDS (default 60 when neither is given) bounds each target's run;
+# -runs=N runs at most N inputs each.
 # FUZZ_JOBS (default 6) targets run at once; FUZZ_BUILD_DIR (default build-fuzz)
 # is the build tree. FUZZ_KEEP=1 keeps the working
 # folder (grown corpora, findings, logs) and prints where it is.
@@ -16,13 +17,17 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 JOBS="${FUZZ_JOBS:-6}"
 
-LIMIT=(-max_total_time=60)
-if [[ $# -gt 0 ]]; then
+# Both bounds may be given; a target stops at whichever it reaches first.
+SECONDS_LIMIT=() RUNS_LIMIT=()
+while [[ $# -gt 0 ]]; do
   case "$1" in
-    -runs=[0-9]*) LIMIT=("$1"); shift ;;
-    [0-9]*) LIMIT=(-max_total_time="$1"); shift ;;
+    -runs=[0-9]*) RUNS_LIMIT=("$1"); shift ;;
+    [0-9]*) SECONDS_LIMIT=(-max_total_time="$1"); shift ;;
+    *) break ;;
   esac
-fi
+done
+if [[ ${#SECONDS_LIMIT[@]} -eq 0 && ${#RUNS_LIMIT[@]} -eq 0 ]]; then SECONDS_LIMIT=(-max_total_time=60); fi
+LIMIT=("${SECONDS_LIMIT[@]}" "${RUNS_LIMIT[@]}")
 
 CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DSUITE_FUZZ=ON -DSUITE_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
