@@ -1,6 +1,7 @@
 #include "linkstat/reportday.h"
 
-#include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "dos/drives.h"
 #include "dos/error.h"
@@ -18,12 +19,8 @@ namespace {
 constexpr const char* kPlace = "ReportDay";
 
 void WriteRecord(const LinkRun& run) {
-  dos::Bytes b(reportday::kSize, 0);
-  dos::PutI16(b.data(), reportday::kDay, run.Today);
-  dos::PutI32(b.data(), reportday::kSummaryMark, run.summaryMark);
-  std::copy(run.dayStart.begin(), run.dayStart.end(), b.begin() + reportday::kState);
   dos::FileRewrite file(ReportDayPath(), kPlace);
-  file.Write(b);
+  file.Write(formats::EncodeReportDay({run.Today, run.summaryMark, run.dayStart}));
   file.Commit();
 }
 
@@ -51,14 +48,15 @@ std::string ReportDayPath() { return host::Host().gtPath + "linkstdb.day"; }
 bool ResumeReportDay(LinkRun& run) {
   const std::string path = ReportDayPath();
   if (!host::FileExists(path)) return false;
-  const dos::Bytes b = dos::ReadFileBytes(path, kPlace);
-  if (b.size() != reportday::kSize || dos::GetI16(b.data(), reportday::kDay) != run.Today) {
+  std::optional<formats::ReportDayRecord> r =
+      formats::DecodeReportDay(dos::ReadFileBytes(path, kPlace));
+  if (!r || r->day != run.Today) {
     EndReportDay();
     return false;
   }
-  run.dayStart.assign(b.begin() + reportday::kState, b.end());
+  run.dayStart = std::move(r->state);
   DecodeReportState(run.dayStart.data(), run.state);
-  run.summaryMark = dos::GetI32(b.data(), reportday::kSummaryMark);
+  run.summaryMark = r->summaryMark;
   return true;
 }
 
@@ -91,9 +89,9 @@ bool SummaryAlreadySent(LinkRun& run, std::string_view from, std::string_view su
 void EndRunDay(const LinkRun& run) {
   const std::string path = ReportDayPath();
   if (!host::FileExists(path)) return;
-  const dos::Bytes b = dos::ReadFileBytes(path, kPlace);
-  if (b.size() == reportday::kSize && dos::GetI16(b.data(), reportday::kDay) == run.Today &&
-      dos::GetI16(b.data(), reportday::kState + state::kLastRunDay) == run.Today)
+  const std::optional<formats::ReportDayRecord> r =
+      formats::DecodeReportDay(dos::ReadFileBytes(path, kPlace));
+  if (r && r->day == run.Today && dos::GetI16(r->state.data(), state::kLastRunDay) == run.Today)
     return;
   EndReportDay();
 }

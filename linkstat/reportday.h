@@ -15,22 +15,14 @@
 #include <string_view>
 
 #include "dos/bytes.h"
+#include "formats/reportstate.h"
 #include "linkstat/state.h"
 
 namespace linkstat {
 
 struct LinkRun;
 
-namespace reportday {
-// int16: the NetMailDay of the report day.
-inline constexpr std::size_t kDay = 0;
-// int32: the sysop area's message.ctl records before the summary; -1 before.
-inline constexpr std::size_t kSummaryMark = 2;
-// The ReportState the day started from.
-inline constexpr std::size_t kState = 6;
-inline constexpr std::size_t kSize = kState + state::kSize;
-static_assert(kSize == 13429);
-}  // namespace reportday
+namespace reportday = formats::reportday;
 
 // GtPath + "linkstdb.day".
 std::string ReportDayPath();

@@ -81,9 +81,15 @@ TEST(SlotMark, WhatALineMarks) {
     std::optional<int> slot;
   };
   const Case cases[] = {
-      {"\x18SOM0", 0},      {"\x18SOM9", 9},    {"\x18SOM12", 1}, {"\x18SOM", -1},
-      {"\x18SOMx", -1},     {" SOM0", std::nullopt}, {"x\x18SOM0", std::nullopt},
-      {"\x18SO", std::nullopt}, {"", std::nullopt},
+      {"\x18SOM0", 0},
+      {"\x18SOM9", 9},
+      {"\x18SOM12", 1},
+      {"\x18SOM", -1},
+      {"\x18SOMx", -1},
+      {" SOM0", std::nullopt},
+      {"x\x18SOM0", std::nullopt},
+      {"\x18SO", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(formats::MarkedSlot(c.line), c.slot) << c.line;
   EXPECT_EQ(formats::SlotMarkLine(7), "\x18SOM7");

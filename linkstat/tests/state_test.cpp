@@ -1,5 +1,5 @@
-// linkstdb.bin: the record layout, the defaults, the old-layout conversion,
-// and load and save.
+// linkstdb.bin: the defaults, the old-layout conversion, and load and save
+// (the record's bytes are tested in formats/tests).
 #include "linkstat/state.h"
 
 #include <gtest/gtest.h>
@@ -15,103 +15,6 @@ namespace linkstat::testing {
 namespace {
 
 using State = LinkstatTest;
-
-std::uint8_t At(const std::string& b, std::size_t off) { return static_cast<std::uint8_t>(b[off]); }
-int I16(const std::string& b, std::size_t off) {
-  return dos::GetI16(reinterpret_cast<const std::uint8_t*>(b.data()), off);
-}
-long I32(const std::string& b, std::size_t off) {
-  return dos::GetI32(reinterpret_cast<const std::uint8_t*>(b.data()), off);
-}
-
-TEST_F(State, EncodesEveryFieldAtItsOffset) {
-  ReportState& s = run.state;
-  s.currentFormat = 1;
-  s.initialised = 1;
-  s.seedPending = 0;
-  s.lastRunDay = 1434;
-  s.messageOnError = true;
-  s.routingFile = "routing.bbs";
-  s.logIdentity = "GT network log \xE9";
-  s.logResumeLine = "12/16 10:00:00  HOST  012/045";
-  s.localNet = 12;
-  s.localNode = 34;
-  s.reserved = {1, 2, 3, 4};
-  s.echoCount = 2;
-  s.nodeCount = 1;
-  s.nationalNet = 300;
-  s.nationalNode = 7;
-  s.netmailDrive = 'd';
-  s.nodes(1) = 12045;
-  s.nodeDays(1) = 0x81;
-  s.nodes(1000) = -2;
-  s.echoes(1) = 1123;
-  s.echoSources(1) = SponsoredHere;
-  s.echoes(2) = 30999;
-  s.echoSources(2) = 6002;
-
-  const std::string b = StateBytes(s);
-  ASSERT_EQ(b.size(), 13423u);
-  EXPECT_EQ(At(b, 0), 1);
-  EXPECT_EQ(At(b, 1), 1);
-  EXPECT_EQ(At(b, 2), 0);
-  EXPECT_EQ(I16(b, 3), 1434);
-  EXPECT_EQ(At(b, 5), 1);
-  EXPECT_EQ(At(b, 6), 11);  // routingFile length
-  EXPECT_EQ(b.substr(7, 11), "routing.bbs");
-  EXPECT_EQ(At(b, 18), 0);  // nothing after the text
-  EXPECT_EQ(At(b, 107), 16);
-  EXPECT_EQ(b.substr(108, 16), "GT network log \xE9");
-  EXPECT_EQ(At(b, 208), 29);
-  EXPECT_EQ(b.substr(209, 5), "12/16");
-  EXPECT_EQ(At(b, 309), 1);
-  EXPECT_EQ(b.substr(310, 1), "1");
-  EXPECT_EQ(I16(b, 406), 12);
-  EXPECT_EQ(I16(b, 408), 34);
-  EXPECT_EQ(b.substr(410, 4), std::string("\x01\x02\x03\x04"));
-  EXPECT_EQ(I16(b, 414), 2);
-  EXPECT_EQ(I16(b, 416), 1);
-  EXPECT_EQ(I16(b, 418), 300);
-  EXPECT_EQ(I16(b, 420), 7);
-  EXPECT_EQ(b[422], 'd');
-  EXPECT_EQ(I32(b, 423), 12045);
-  EXPECT_EQ(I32(b, 423 + 4 * 999), -2);
-  EXPECT_EQ(At(b, 4423), 0x81);
-  EXPECT_EQ(At(b, 4424), 0);
-  EXPECT_EQ(I32(b, 5423), 1123);
-  EXPECT_EQ(I32(b, 5427), 30999);
-  EXPECT_EQ(I32(b, 5431), 0);
-  EXPECT_EQ(I32(b, 9423), SponsoredHere);
-  EXPECT_EQ(I32(b, 9427), 6002);
-  EXPECT_EQ(I32(b, 9431), NoSource);
-  EXPECT_EQ(I32(b, 13419), NoSource);
-}
-
-TEST_F(State, DecodeGivesBackWhatEncodeWrote) {
-  ReportState& s = run.state;
-  s.lastRunDay = -2;
-  s.logResumeLine = std::string(100, 'x');
-  s.reserved = {9, 8, 7, 6};
-  s.echoCount = 1000;
-  s.echoes(1000) = 99999;
-  s.echoSources(1000) = 1;
-  s.nodeDays(1000) = 0xFF;
-  s.netmailDrive = '\xC8';
-  const std::string b = StateBytes(s);
-  ReportState back;
-  DecodeReportState(reinterpret_cast<const std::uint8_t*>(b.data()), back);
-  EXPECT_EQ(StateBytes(back), b);
-  EXPECT_EQ(back.logResumeLine, std::string(100, 'x'));
-  EXPECT_EQ(back.echoes(1000), 99999);
-}
-
-TEST_F(State, DecodeClampsTextLengthToCapacity) {
-  std::string b = StateBytes(run.state);
-  b[309] = static_cast<char>(200);  // formatVersion claims 200 characters of 96
-  ReportState back;
-  DecodeReportState(reinterpret_cast<const std::uint8_t*>(b.data()), back);
-  EXPECT_EQ(back.formatVersion.size(), 96u);
-}
 
 TEST_F(State, InstallDefaults) {
   host::Host().gtPath = "E:\\GT\\";
