@@ -76,6 +76,16 @@ void MakeReadOnly(const std::string& target) {
     Fail("Access denied - " + target);
 }
 
+// An existing file is replaced, as unzip -o replaces it, also one a former
+// extraction left read-only: the layer's rewrite refuses a read-only target.
+void MakeReplaceable(const std::string& target) {
+  const dos::ResolvedPath r = dos::ResolvePath(target);
+  struct stat st {};
+  if (r.error != 0 || !r.exists || !r.readOnly || r.isDirectory) return;
+  if (::stat(r.linuxPath.c_str(), &st) != 0 || ::chmod(r.linuxPath.c_str(), st.st_mode | S_IWUSR) != 0)
+    Fail("Access denied - " + target);
+}
+
 void ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& target,
                   const std::string& archive) {
   zip_stat_t st;
@@ -84,6 +94,7 @@ void ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& target,
   zip_file_t* zf = zip_fopen_index(za, index, 0);
   if (zf == nullptr) Fail(std::string(zip_strerror(za)) + " - " + target);
   OpenEntry open(zf);
+  MakeReplaceable(target);
   dos::FileRewrite out(target, target.c_str());
   std::vector<std::uint8_t> buf(64 * 1024);
   for (;;) {

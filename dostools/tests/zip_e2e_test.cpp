@@ -679,6 +679,13 @@ TEST(Pkunzip, RestoresTheReadOnlyAttributeAsUnzipDoes) {
       EXPECT_EQ(ours, std::string(name) == "RO.TXT") << name;
     }
     EXPECT_EQ(tree.ReadFile('C', out + "/RO.TXT"), "kept as it is");
+    // A second extraction replaces the read-only file it made, as unzip -o
+    // does; a restore that runs twice must not stop on it.
+    ASSERT_EQ(RunPeer({"unzip", "-o", "-q", tree.PathOf('C', archive)}, tree.PathOf('C', ref)).exitCode,
+              0);
+    const e2e::RunResult again = e2e::Run(tree, "pkunzip", o);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(WriteBitsOff(tree.PathOf('C', out + "/RO.TXT")));
   }
 }
 
