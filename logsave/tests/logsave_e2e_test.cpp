@@ -290,44 +290,67 @@ TEST_F(Logsave, MonthlyUserCopiesOnThe9th18thAnd27th) {
   EXPECT_FALSE(Has("GT_E_DIRS.ALL\\logsave\\4.zip"));
 }
 
-TEST_F(Logsave, AUserArchiveIsDeletedOnlyOnceItsCopyArrived) {
-  MakeArchive("GT_E_DIRS.ALL\\logsave\\1.zip", "user.bbs", "newest");
-  MakeArchive("GT_E_DIRS.ALL\\logsave\\2.zip", "user.bbs", "older");
-  std::string newest = Read("GT_E_DIRS.ALL\\logsave\\1.zip");
-  std::string older = Read("GT_E_DIRS.ALL\\logsave\\2.zip");
-  fs::permissions(Path("GT_E_DIRS.ALL\\logsave\\2.zip"), fs::perms::owner_read);
-  e2e::RunResult r = Save("2009-12-12 03:00:00");  // no log is due that day
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out,
-            " today is not the 1st ,10th, or 20th no gt log backups done \n"
-            " today is not the 1st or 15th, no net log backups done \n"
-            " today is not sunday, no gbag log backups done \n"
-            " copy 1.zip 2.zip failed, user archives not rotated \n");
-  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\2.zip"), older);
-  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\3.zip"), older);
-  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\logsave\\1.zip"), "USER.BBS"), "user file one");
-  EXPECT_NE(Read("GT_E_DIRS.ALL\\logsave\\1.zip"), newest);
-}
-
-TEST_F(Logsave, AFailedCopyOfTheSecondUserArchiveKeepsTheFirst) {
-  MakeArchive("GT_E_DIRS.ALL\\logsave\\1.zip", "user.bbs", "newest");
-  MakeArchive("GT_E_DIRS.ALL\\logsave\\2.zip", "user.bbs", "older");
-  MakeArchive("GT_E_DIRS.ALL\\logsave\\3.zip", "user.bbs", "oldest");
-  std::string older = Read("GT_E_DIRS.ALL\\logsave\\2.zip");
-  std::string oldest = Read("GT_E_DIRS.ALL\\logsave\\3.zip");
-  fs::permissions(Path("GT_E_DIRS.ALL\\logsave\\3.zip"), fs::perms::owner_read);
-  e2e::RunResult r = Save("2009-12-12 03:00:00");  // no log is due that day
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out,
-            " today is not the 1st ,10th, or 20th no gt log backups done \n"
-            " today is not the 1st or 15th, no net log backups done \n"
-            " today is not sunday, no gbag log backups done \n"
-            " copy 2.zip 3.zip failed, user archives not rotated \n");
-  // 2.zip is not overwritten while 3.zip does not hold it; 1.zip is freshened.
-  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\3.zip"), oldest);
-  EXPECT_EQ(Read("GT_E_DIRS.ALL\\logsave\\2.zip"), older);
-  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\logsave\\1.zip"), "USER.BBS"), "user file one");
-  EXPECT_EQ(EntryNames(Path("GT_E_DIRS.ALL\\logsave\\1.zip")), "USER.BBS\nUSER.IDX\n");
+// A user archive that cannot be replaced: the copy onto it fails, nothing
+// older is written over, the save ends with 1 and 1.zip still takes the
+// user files.
+TEST_F(Logsave, AReadOnlyUserArchiveKeepsWhatItWouldHaveReplaced) {
+  const std::string dir = "GT_E_DIRS.ALL\\logsave\\";
+  const std::string notToday =
+      " today is not the 1st ,10th, or 20th no gt log backups done \n"
+      " today is not the 1st or 15th, no net log backups done \n"
+      " today is not sunday, no gbag log backups done \n";
+  struct Case {
+    const char* name;
+    const char* time;                                           // no log is due on either day
+    std::vector<std::pair<const char*, const char*>> archives;  // name, user.bbs in it
+    const char* readOnly;
+    const char* lastLine;
+    // What each archive holds afterwards: the bytes one of them had before.
+    std::vector<std::pair<const char*, const char*>> holds;
+  } cases[] = {
+      {"the first rotation copy: the archive copied from is not deleted",
+       "2009-12-12 03:00:00",
+       {{"1.zip", "newest"}, {"2.zip", "older"}},
+       "2.zip",
+       " copy 1.zip 2.zip failed, user archives not rotated \n",
+       {{"2.zip", "2.zip"}, {"3.zip", "2.zip"}}},
+      {"the second rotation copy: 2.zip is not overwritten while 3.zip does not hold it",
+       "2009-12-12 03:00:00",
+       {{"1.zip", "newest"}, {"2.zip", "older"}, {"3.zip", "oldest"}},
+       "3.zip",
+       " copy 2.zip 3.zip failed, user archives not rotated \n",
+       {{"3.zip", "3.zip"}, {"2.zip", "2.zip"}}},
+      {"the monthly copy of the 18th",
+       "2009-12-18 03:00:00",
+       {{"18.ZIP", nullptr}},
+       "18.ZIP",
+       " 18.ZIP not made: copy 1.zip 18.ZIP failed \n",
+       {{"18.ZIP", "18.ZIP"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("GT_E_DIRS.ALL"));
+    std::map<std::string, std::string> before;
+    for (const auto& [name, content] : c.archives) {
+      if (content)
+        MakeArchive(dir + name, "user.bbs", content);
+      else
+        tree_.WriteFile('C', dir + name, "last month");
+      before[name] = Read(dir + name);
+    }
+    fs::permissions(Path(dir + c.readOnly), fs::perms::owner_read);
+    e2e::RunResult r = Save(c.time);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, notToday + c.lastLine);
+    for (const auto& [name, from] : c.holds) EXPECT_EQ(Read(dir + name), before[from]) << name;
+    // 1.zip is freshened with the user files.
+    EXPECT_EQ(EntryBytes(Path(dir + "1.zip"), "USER.BBS"), "user file one");
+    EXPECT_EQ(EntryNames(Path(dir + "1.zip")), "USER.BBS\nUSER.IDX\n");
+    if (before.count("1.zip")) {
+      EXPECT_NE(Read(dir + "1.zip"), before["1.zip"]);
+    }
+    fs::permissions(Path(dir + c.readOnly), fs::perms::owner_all);
+  }
 }
 
 TEST_F(Logsave, AMissingLogIsReportedAndNotRotated) {
@@ -986,20 +1009,6 @@ TEST_F(Logsave, AReadOnlyLogIsArchivedButKeptAndTheSaveEndsWith1) {
   EXPECT_FALSE(Has("GT\\gtnet.log"));
 }
 
-TEST_F(Logsave, ADayCopyOfTheUserArchiveThatFailsEndsWith1) {
-  tree_.WriteFile('C', "GT_E_DIRS.ALL\\logsave\\18.ZIP", "last month");
-  fs::permissions(Path("GT_E_DIRS.ALL\\logsave\\18.ZIP"), fs::perms::owner_read);
-  e2e::RunResult r = Save("2009-12-18 03:00:00");
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out,
-            " today is not the 1st ,10th, or 20th no gt log backups done \n"
-            " today is not the 1st or 15th, no net log backups done \n"
-            " today is not sunday, no gbag log backups done \n"
-            " 18.ZIP not made: copy 1.zip 18.ZIP failed \n");
-  EXPECT_EQ(EntryBytes(Path("GT_E_DIRS.ALL\\logsave\\1.zip"), "USER.BBS"), "user file one");
-}
-
-// A real full disk: the board on a small tmpfs (root only).
 TEST_F(Logsave, AFullDiskKeepsTheLogAndTheSaveEndsWith1) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   const std::string small = tree_.Root() + "/small";
