@@ -29,6 +29,7 @@ class Real final : public LinuxFs {
   int Ftruncate(int fd, off_t size) override { return ::ftruncate(fd, size); }
   int Fstat(int fd, struct stat& st) override { return ::fstat(fd, &st); }
   int Futimens(int fd, const timespec times[2]) override { return ::futimens(fd, times); }
+  int Fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
   int SetLock(int fd, short type) override {
     struct flock fl {};
     fl.l_type = type;
@@ -42,6 +43,10 @@ class Real final : public LinuxFs {
   int Utimens(const std::string& path, const timespec times[2]) override {
     return ::utimensat(AT_FDCWD, path.c_str(), times, 0);
   }
+  int Truncate(const std::string& path, off_t size) override {
+    return ::truncate(path.c_str(), size);
+  }
+  int Mkstemp(std::string& pattern) override { return ::mkstemp(pattern.data()); }
   int Rename(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str());
   }
@@ -77,6 +82,11 @@ class Real final : public LinuxFs {
     if (n < 0) return -1;
     target.assign(buf, static_cast<std::size_t>(n));
     return 0;
+  }
+  int Chdir(const std::string& path) override { return ::chdir(path.c_str()); }
+  std::string GetCwd() override {
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) == nullptr ? std::string() : std::string(buf);
   }
 };
 

@@ -29,12 +29,17 @@ class LinuxFs {
   virtual int Ftruncate(int fd, off_t size) = 0;
   virtual int Fstat(int fd, struct stat& st) = 0;
   virtual int Futimens(int fd, const timespec times[2]) = 0;
+  virtual int Fchmod(int fd, mode_t mode) = 0;
   // A whole-file lock of the open file (F_OFD_SETLK): F_RDLCK, F_WRLCK or
   // F_UNLCK; -1 with EAGAIN while another open file holds a lock against it.
   virtual int SetLock(int fd, short type) = 0;
   virtual int Stat(const std::string& path, struct stat& st) = 0;
   virtual int Lstat(const std::string& path, struct stat& st) = 0;
   virtual int Utimens(const std::string& path, const timespec times[2]) = 0;
+  virtual int Truncate(const std::string& path, off_t size) = 0;
+  // Makes and opens a new file of the pattern, whose last six characters
+  // ("XXXXXX") it replaces (mkstemp).
+  virtual int Mkstemp(std::string& pattern) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Link(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
@@ -47,6 +52,10 @@ class LinuxFs {
   virtual std::string RealPath(const std::string& path) = 0;
   // The target of a link; -1 with EINVAL for anything else.
   virtual int ReadLink(const std::string& path, std::string& target) = 0;
+  // The working directory, against which a relative path is taken.
+  virtual int Chdir(const std::string& path) = 0;
+  // Empty (and errno set) when it cannot be told.
+  virtual std::string GetCwd() = 0;
 };
 
 // The file calls in use: the real ones unless a stand-in is installed.

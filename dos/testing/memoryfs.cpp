@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace dos::testing {
 
@@ -53,6 +54,17 @@ std::vector<std::string> Names(const std::string& path) {
   return names;
 }
 
+// The last name of a path when it is "." or "..", which Linux neither
+// removes nor renames; empty otherwise.
+std::string DotLeaf(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  const std::size_t slash = path.rfind('/', end - 1);
+  const std::string leaf =
+      path.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1));
+  return leaf == "." || leaf == ".." ? leaf : std::string();
+}
+
 timespec Now() {
   timespec t{};
   clock_gettime(CLOCK_REALTIME, &t);
@@ -68,6 +80,7 @@ MemoryFs::MemoryFs() : root_(std::make_shared<Node>()) {
   root_->ino = 1;
   root_->mode = 0755;
   Stamp(*root_);
+  cwd_ = root_;
   SetFs(this);
 }
 
@@ -96,11 +109,24 @@ std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
                                                std::shared_ptr<Node>* dir, std::string* leaf,
                                                bool* walked) {
   if (walked != nullptr) *walked = false;
-  if (path.empty() || path[0] != '/') {
-    errno = path.empty() ? ENOENT : EINVAL;
+  if (path.empty()) {
+    errno = ENOENT;
     return nullptr;
   }
-  const std::vector<std::string> names = Names(path);
+  const std::string absolute = Absolute(path);
+  if (absolute.empty()) {
+    // The working directory is gone: "." still names it, and nothing is in it.
+    const std::vector<std::string> names = Names(path);
+    if (names.empty()) return cwd_;
+    if (names.size() == 1) {
+      if (dir != nullptr) *dir = cwd_;
+      if (leaf != nullptr) *leaf = names[0];
+      if (walked != nullptr) *walked = true;
+    }
+    errno = ENOENT;
+    return nullptr;
+  }
+  const std::vector<std::string> names = Names(absolute);
   std::shared_ptr<Node> at = root_;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!at->dir) {
@@ -145,6 +171,7 @@ int MemoryFs::Open(const std::string& path, int flags, mode_t mode) {
   if (node == nullptr) {
     if (errno != ENOENT || !walked || (flags & O_CREAT) == 0) return -1;
     if (path.back() == '/') return Fail(EISDIR);
+    if (dir->links == 0) return Fail(ENOENT);
     node = std::make_shared<Node>();
     node->ino = nextIno_++;
     node->mode = mode & 07777 & ~022;
@@ -309,19 +336,30 @@ int MemoryFs::Utimens(const std::string& path, const timespec times[2]) {
 int MemoryFs::Rename(const std::string& from, const std::string& to) {
   std::shared_ptr<Node> fromDir, toDir;
   std::string fromLeaf, toLeaf;
-  // Both directories are walked before the name is looked up, as Linux does.
+  // Both directories are walked before the names are looked at, as Linux
+  // does; "." and ".." are never renamed, nor renamed over.
+  const bool fromDot = !from.empty() && !DotLeaf(from).empty();
+  const bool toDot = !to.empty() && !DotLeaf(to).empty();
   bool fromWalked = false, walked = false;
-  const std::shared_ptr<Node> node = Walk(from, &fromDir, &fromLeaf, &fromWalked);
-  const int fromError = errno;
-  if (node == root_) return Fail(EBUSY);
-  if (!fromWalked) return Fail(fromError);
-  const std::shared_ptr<Node> there = Walk(to, &toDir, &toLeaf, &walked);
-  if (there == root_) return Fail(EBUSY);
-  if (!walked) return -1;
+  std::shared_ptr<Node> node, there;
+  int fromError = 0;
+  if (!fromDot) {
+    node = Walk(from, &fromDir, &fromLeaf, &fromWalked);
+    fromError = errno;
+    if (node == root_) return Fail(EBUSY);
+    if (!fromWalked) return Fail(fromError);
+  }
+  if (!toDot) {
+    there = Walk(to, &toDir, &toLeaf, &walked);
+    if (there == root_) return Fail(EBUSY);
+    if (!walked) return -1;
+  }
+  if (fromDot || toDot) return Fail(EBUSY);
   if (node == nullptr) return Fail(fromError);
   if (there == nullptr && errno != ENOENT) return -1;
+  if (toDir->links == 0) return Fail(ENOENT);
   if (there == node) return 0;
-  const std::vector<std::string> a = Names(from), b = Names(to);
+  const std::vector<std::string> a = Names(Absolute(from)), b = Names(Absolute(to));
   // Not over a directory it lies in.
   if (a.size() > b.size() && std::equal(b.begin(), b.end(), a.begin())) return Fail(ENOTEMPTY);
   if (node->dir) {
@@ -333,7 +371,7 @@ int MemoryFs::Rename(const std::string& from, const std::string& to) {
     if (there != nullptr && there->dir) return Fail(EISDIR);
     if (!to.empty() && to.back() == '/') return Fail(ENOTDIR);
   }
-  if (there != nullptr && !there->dir) --there->links;
+  if (there != nullptr) there->links = there->dir ? 0 : there->links - 1;
   fromDir->entries.erase(fromLeaf);
   toDir->entries[toLeaf] = node;
   Stamp(*fromDir);
@@ -349,6 +387,7 @@ int MemoryFs::Link(const std::string& from, const std::string& to) {
   bool walked = false;
   if (Walk(to, &toDir, &toLeaf, &walked) != nullptr) return Fail(EEXIST);
   if (errno != ENOENT || !walked) return -1;
+  if (toDir->links == 0) return Fail(ENOENT);
   if (node->dir) return Fail(EPERM);
   toDir->entries[toLeaf] = node;
   ++node->links;
@@ -374,6 +413,7 @@ int MemoryFs::Mkdir(const std::string& path, mode_t mode) {
   bool walked = false;
   if (Walk(path, &dir, &leaf, &walked) != nullptr) return Fail(EEXIST);
   if (errno != ENOENT || !walked) return -1;
+  if (dir->links == 0) return Fail(ENOENT);
   auto node = std::make_shared<Node>();
   node->dir = true;
   node->ino = nextIno_++;
@@ -385,6 +425,8 @@ int MemoryFs::Mkdir(const std::string& path, mode_t mode) {
 }
 
 int MemoryFs::Rmdir(const std::string& path) {
+  if (!path.empty() && DotLeaf(path) == ".") return Fail(EINVAL);
+  if (!path.empty() && DotLeaf(path) == "..") return Fail(ENOTEMPTY);
   std::shared_ptr<Node> dir;
   std::string leaf;
   const std::shared_ptr<Node> node = Walk(path, &dir, &leaf);
@@ -392,6 +434,7 @@ int MemoryFs::Rmdir(const std::string& path) {
   if (node == root_) return Fail(EBUSY);
   if (!node->dir) return Fail(ENOTDIR);
   if (!node->entries.empty()) return Fail(ENOTEMPTY);
+  node->links = 0;  // gone, though a working directory may still be it
   dir->entries.erase(leaf);
   Stamp(*dir);
   return 0;
@@ -406,9 +449,34 @@ int MemoryFs::ReadDir(const std::string& path, std::vector<std::string>& names) 
   return 0;
 }
 
-std::string MemoryFs::RealPath(const std::string& path) {
-  if (path.empty() || path[0] != '/') {
-    errno = path.empty() ? ENOENT : EINVAL;
+// The path of a directory's node now; empty when it is no longer in the tree.
+std::string MemoryFs::PathOf(const Node* dir) const {
+  std::vector<std::pair<const Node*, std::string>> todo = {{root_.get(), ""}};
+  while (!todo.empty()) {
+    auto [at, path] = todo.back();
+    todo.pop_back();
+    if (at == dir) return path.empty() ? "/" : path;
+    for (const auto& [name, child] : at->entries)
+      if (child->dir) todo.emplace_back(child.get(), path + "/" + name);
+  }
+  return {};
+}
+
+std::string MemoryFs::Absolute(const std::string& path) const {
+  if (path.empty() || path[0] == '/') return path;
+  const std::string cwd = PathOf(cwd_.get());
+  if (cwd.empty()) return {};
+  return (cwd == "/" ? "" : cwd) + "/" + path;
+}
+
+std::string MemoryFs::RealPath(const std::string& relative) {
+  if (relative.empty()) {
+    errno = ENOENT;
+    return {};
+  }
+  const std::string path = Absolute(relative);
+  if (path.empty()) {
+    errno = ENOENT;
     return {};
   }
   // ".." goes up from a directory only, as the walk of Linux has it.
@@ -442,6 +510,58 @@ std::string MemoryFs::RealPath(const std::string& path) {
   std::string real;
   for (const auto& step : walk) real += "/" + step.first;
   return real.empty() ? "/" : real;
+}
+
+int MemoryFs::Chdir(const std::string& path) {
+  // ".." is taken from a directory only, as RealPath takes it.
+  if (path.find("..") != std::string::npos && RealPath(path).empty()) return -1;
+  const std::shared_ptr<Node> node = Walk(path);
+  if (node == nullptr) return -1;
+  if (!node->dir) return Fail(ENOTDIR);
+  cwd_ = node;
+  return 0;
+}
+
+std::string MemoryFs::GetCwd() {
+  std::string path = PathOf(cwd_.get());
+  if (path.empty()) errno = ENOENT;  // the working directory is gone
+  return path;
+}
+
+int MemoryFs::Truncate(const std::string& path, off_t size) {
+  const std::shared_ptr<Node> n = Walk(path);
+  if (n == nullptr) return -1;
+  if (n->dir) return Fail(EISDIR);
+  if (size < 0) return Fail(EINVAL);
+  n->data.resize(static_cast<std::size_t>(size), '\0');
+  Stamp(*n);
+  return 0;
+}
+
+int MemoryFs::Mkstemp(std::string& pattern) {
+  constexpr std::string_view kSix = "XXXXXX";
+  if (pattern.size() < kSix.size() || pattern.compare(pattern.size() - 6, 6, kSix) != 0)
+    return Fail(EINVAL);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = pattern;
+    unsigned n = nextTemp_++;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i, n /= 26)
+      name[i] = static_cast<char>('a' + n % 26);
+    const int fd = Open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+      pattern = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return Fail(EEXIST);
+}
+
+int MemoryFs::Fchmod(int fd, mode_t mode) {
+  OpenFile* f = Find(fd);
+  if (f == nullptr) return Fail(EBADF);
+  f->node->mode = mode & 07777;
+  return 0;
 }
 
 int MemoryFs::ReadLink(const std::string& path, std::string& target) {

@@ -36,10 +36,13 @@ class MemoryFs final : public LinuxFs {
   int Ftruncate(int fd, off_t size) override;
   int Fstat(int fd, struct stat& st) override;
   int Futimens(int fd, const timespec times[2]) override;
+  int Fchmod(int fd, mode_t mode) override;
   int SetLock(int fd, short type) override;
   int Stat(const std::string& path, struct stat& st) override;
   int Lstat(const std::string& path, struct stat& st) override;
   int Utimens(const std::string& path, const timespec times[2]) override;
+  int Truncate(const std::string& path, off_t size) override;
+  int Mkstemp(std::string& pattern) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
@@ -48,6 +51,8 @@ class MemoryFs final : public LinuxFs {
   int ReadDir(const std::string& path, std::vector<std::string>& names) override;
   std::string RealPath(const std::string& path) override;
   int ReadLink(const std::string& path, std::string& target) override;
+  int Chdir(const std::string& path) override;
+  std::string GetCwd() override;
 
   struct Node;
   struct OpenFile;
@@ -55,6 +60,9 @@ class MemoryFs final : public LinuxFs {
  private:
   // The node of a path and, for a name that may be made, its directory and
   // last name; errno set and nullptr when the path cannot be walked.
+  // The path taken against the working directory.
+  std::string Absolute(const std::string& path) const;
+  std::string PathOf(const Node* dir) const;
   std::shared_ptr<Node> Walk(const std::string& path, std::shared_ptr<Node>* dir = nullptr,
                              std::string* leaf = nullptr, bool* walked = nullptr);
   OpenFile* Find(int fd);
@@ -62,6 +70,8 @@ class MemoryFs final : public LinuxFs {
 
   std::shared_ptr<Node> root_;
   std::map<int, std::shared_ptr<OpenFile>> fds_;
+  std::shared_ptr<Node> cwd_;
+  unsigned nextTemp_ = 0;
   int nextFd_ = 1 << 20;
   ino_t nextIno_ = 2;
 };

@@ -65,16 +65,28 @@ struct Pair {
 
 class MemoryFsAgrees : public ::testing::TestWithParam<unsigned> {};
 
+// The process's working directory back as it was when the test ends.
+class KeptWorkingDirectory {
+ public:
+  KeptWorkingDirectory() : cwd_(dos::RealFs().GetCwd()) {}
+  ~KeptWorkingDirectory() { dos::RealFs().Chdir(cwd_); }
+
+ private:
+  std::string cwd_;
+};
+
 TEST_P(MemoryFsAgrees, WithTheRealCallsOnARandomSequence) {
+  KeptWorkingDirectory kept;
   ScratchFolder scratch;
   MemoryFs memory;
   memory.MakeDirs(scratch.path);
   EXPECT_EQ(&dos::Fs(), &memory);
   Pair p{{&dos::RealFs(), &memory}, {}};
   const std::string b = scratch.path;
+  for (LinuxFs* fs : p.fs) ASSERT_EQ(fs->Chdir(b), 0);
   const std::vector<std::string> paths = {b + "/a",   b + "/b",   b + "/d",   b + "/d/a",
                                           b + "/d/e", b + "/a/x", b + "/e/f", b,
-                                          b + "/d/e/g"};
+                                          b + "/d/e/g", "a", "d/a", "e", "."};
   const int openFlags[] = {O_RDONLY,
                            O_WRONLY | O_CREAT,
                            O_RDWR | O_CREAT | O_TRUNC,
@@ -87,7 +99,7 @@ TEST_P(MemoryFsAgrees, WithTheRealCallsOnARandomSequence) {
   for (int step = 0; step < 4000; ++step) {
     const std::string& path = paths[pick(paths.size())];
     const std::string& other = paths[pick(paths.size())];
-    const int op = static_cast<int>(pick(19));
+    const int op = static_cast<int>(pick(23));
     const bool haveFd = !p.fds[0].empty();
     const std::size_t fdAt = haveFd ? pick(p.fds[0].size()) : 0;
     const std::string data(pick(40), static_cast<char>('a' + pick(26)));
@@ -196,6 +208,33 @@ TEST_P(MemoryFsAgrees, WithTheRealCallsOnARandomSequence) {
           if (a.result < 0) a.error += 1000 * errno;
           break;
         }
+        case 19: {
+          a = Of(fs.Chdir(path));
+          const std::string cwd = fs.GetCwd();
+          a.bytes = cwd.empty() ? "(gone)" : cwd;
+          break;
+        }
+        case 20:
+          a = Of(fs.Truncate(path, seekTo));
+          break;
+        case 21: {
+          // The temporary takes a fixed name, so that both trees stay alike.
+          std::string temp = b + "/.~t.~XXXXXX";
+          const int fd = fs.Mkstemp(temp);
+          a = Of(fd < 0 ? -1 : 0);
+          if (fd < 0) break;
+          if (fs.Fstat(fd, st) == 0) a.bytes = StatText(st, false) + " mode " + std::to_string(st.st_mode & 07777);
+          fs.Close(fd);
+          a.bytes += fs.Rename(temp, path) == 0 ? " renamed" : " kept";
+          fs.Unlink(temp);
+          break;
+        }
+        case 22:
+          if (haveFd) {
+            a = Of(fs.Fchmod(fd, static_cast<mode_t>(0600 + seekTo)));
+            if (fs.Fstat(fd, st) == 0) a.bytes = "mode " + std::to_string(st.st_mode & 07777);
+          }
+          break;
       }
     }
     ASSERT_EQ(answers[0], answers[1]) << "step " << step << " call " << op << " on " << path
