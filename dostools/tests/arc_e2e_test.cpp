@@ -1,8 +1,12 @@
-// pkarc against nomarch.
+// pkarc against nomarch, and what pkarc and pkzip do alike.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "harness.h"
@@ -194,30 +198,75 @@ TEST(Pkarc, FailuresLeaveTheOldArchiveAsItWas) {
       });
 }
 
-TEST(Pkarc, AnEmptyFileCountsAsAnEmptyArchive) {
-  REQUIRE_PEER("nomarch");
-  e2e::BoardTree tree;
-  tree.WriteFile('C', "BAG.ARC", "");
-  tree.WriteFile('C', "A.TXT", "a");
-  e2e::RunOptions o;
-  o.args = {"BAG.ARC", "A.TXT"};
-  const e2e::RunResult r = e2e::Run(tree, "pkarc", o);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  ExpectTestedOk(tree.PathOf('C', "BAG.ARC"), 1);
+// ---- what pkarc and pkzip do alike, each archive read by its own peer
+
+struct Archiver {
+  const char* tool;
+  const char* extension;  // of the archive's name
+  // The peer's test of the archive passes for so many entries.
+  std::function<void(const std::string& archive, std::size_t entries)> expectTested;
+  // What the peer takes out of it: name -> bytes.
+  std::function<std::map<std::string, std::string>(e2e::BoardTree&, const std::string&)> contents;
+};
+
+std::vector<Archiver> Archivers() {
+  return {
+      {"pkarc", "ARC", ExpectTestedOk, NomarchExtract},
+      {"pkzip", "ZIP",
+       [](const std::string& archive, std::size_t entries) {
+         EXPECT_EQ(RunPeer({"unzip", "-t", archive}, "/").exitCode, 0);
+         std::istringstream names(RunPeer({"unzip", "-Z1", archive}, "/").out);
+         std::size_t n = 0;
+         for (std::string name; std::getline(names, name);) ++n;
+         EXPECT_EQ(n, entries);
+       },
+       [](e2e::BoardTree&, const std::string& archive) {
+         std::map<std::string, std::string> files;
+         std::istringstream names(RunPeer({"unzip", "-Z1", archive}, "/").out);
+         for (std::string name; std::getline(names, name);)
+           files[name] = RunPeer({"unzip", "-p", archive, name}, "/").out;
+         return files;
+       }},
+  };
 }
 
-TEST(Pkarc, TheArchiveIsNotAddedToItself) {
+TEST(Archivers, AnEmptyFileCountsAsAnEmptyArchive) {
   REQUIRE_PEER("nomarch");
-  e2e::BoardTree tree;
-  tree.WriteFile('C', "GT/a.txt", "a");
-  tree.WriteFile('C', "GT/b.txt", "b");
-  e2e::RunOptions o;
-  o.args = {"GT\\ALL.ARC", "GT\\*.*"};
-  for (int run = 0; run < 2; ++run) ASSERT_EQ(e2e::Run(tree, "pkarc", o).exitCode, 0);
-  const std::string archive = tree.PathOf('C', "GT/ALL.ARC");
-  ExpectTestedOk(archive, 2);
-  EXPECT_EQ(NomarchExtract(tree, archive),
-            (std::map<std::string, std::string>{{"A.TXT", "a"}, {"B.TXT", "b"}}));
+  REQUIRE_PEER("unzip");
+  for (const Archiver& a : Archivers()) {
+    SCOPED_TRACE(a.tool);
+    e2e::BoardTree tree;
+    const std::string name = std::string("BAG.") + a.extension;
+    tree.WriteFile('C', name, "");
+    tree.WriteFile('C', "A.TXT", "a");
+    e2e::RunOptions o;
+    o.args = {name, "A.TXT"};
+    const e2e::RunResult r = e2e::Run(tree, a.tool, o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string archive = tree.PathOf('C', name);
+    a.expectTested(archive, 1);
+    EXPECT_EQ(a.contents(tree, archive), (std::map<std::string, std::string>{{"A.TXT", "a"}}));
+  }
+}
+
+TEST(Archivers, TheArchiveIsNotAddedToItself) {
+  REQUIRE_PEER("nomarch");
+  REQUIRE_PEER("unzip");
+  for (const Archiver& a : Archivers()) {
+    SCOPED_TRACE(a.tool);
+    e2e::BoardTree tree;
+    tree.WriteFile('C', "GT/a.txt", "a");
+    tree.WriteFile('C', "GT/b.txt", "b");
+    const std::string name = std::string("ALL.") + a.extension;
+    e2e::RunOptions o;
+    o.args = {"GT\\" + name, "GT\\*.*"};
+    for (int run = 0; run < 2; ++run) ASSERT_EQ(e2e::Run(tree, a.tool, o).exitCode, 0);
+    const std::string archive = tree.PathOf('C', "GT/" + name);
+    a.expectTested(archive, 2);
+    EXPECT_EQ(a.contents(tree, archive),
+              (std::map<std::string, std::string>{{"A.TXT", "a"}, {"B.TXT", "b"}}));
+    EXPECT_EQ(ListDir(tree.PathOf('C', "GT")), (std::vector<std::string>{name, "a.txt", "b.txt"}));
+  }
 }
 
 TEST(Pkarc, LargeFileInBoundedMemory) {

@@ -289,36 +289,6 @@ TEST(StandIns, ABadYearShiftStopsBeforeAnythingIsWritten) {
   }
 }
 
-TEST(Pkzip, AnEmptyFileCountsAsAnEmptyArchive) {
-  REQUIRE_PEER("unzip");
-  e2e::BoardTree tree;
-  tree.WriteFile('C', "BAG.ZIP", "");
-  tree.WriteFile('C', "A.TXT", "a");
-  e2e::RunOptions o;
-  o.args = {"BAG.ZIP", "A.TXT"};
-  const e2e::RunResult r = e2e::Run(tree, "pkzip", o);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string archive = tree.PathOf('C', "BAG.ZIP");
-  EXPECT_EQ(RunPeer({"unzip", "-t", archive}, "/").exitCode, 0);
-  EXPECT_EQ(Unzipped(archive, "A.TXT"), "a");
-}
-
-TEST(Pkzip, TheArchiveIsNotAddedToItself) {
-  REQUIRE_PEER("unzip");
-  e2e::BoardTree tree;
-  tree.WriteFile('C', "GT/a.txt", "a");
-  tree.WriteFile('C', "GT/b.txt", "b");
-  e2e::RunOptions o;
-  o.args = {"GT\\ALL.ZIP", "GT\\*.*"};
-  for (int run = 0; run < 2; ++run) ASSERT_EQ(e2e::Run(tree, "pkzip", o).exitCode, 0);
-  const auto listing = ZipListing(tree.PathOf('C', "GT/ALL.ZIP"));
-  ASSERT_EQ(listing.size(), 2u);
-  EXPECT_EQ(listing.begin()->first, "A.TXT");
-  EXPECT_EQ(listing.rbegin()->first, "B.TXT");
-  EXPECT_EQ(ListDir(tree.PathOf('C', "GT")),
-            (std::vector<std::string>{"ALL.ZIP", "a.txt", "b.txt"}));
-}
-
 TEST(Pkzip, LargeLogIsArchivedAndExtractedInBoundedMemory) {
   REQUIRE_PEER("unzip");
   REQUIRE_PEER("time");
