@@ -171,19 +171,16 @@ void AddSource(zip_t* za, const ArchiveSource& s, Deflater& deflater) {
   struct stat st {};
   if (::stat(s.file.linuxPath.c_str(), &st) != 0) Fail("File not found - " + s.file.dosPath);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-  const bool whole = size > 0 && size <= kWholeDeflateLimit;
+  // The length found here takes the file as it is now, even when the host
+  // goes on appending to it while the archive is written.
+  const bool deflated = size > 0;
   zip_source_t* src = nullptr;
-  if (whole) {
+  if (deflated) {
     src = deflater.Source(s.file.dosPath, size);
   } else {
-    // A fixed length takes the file as it is now, even when the host goes on
-    // appending to it while the archive is written (a length of 0 would mean
-    // "to the end" to libzip).
     zip_error_t ze;
     zip_error_init(&ze);
-    src = size == 0 ? zip_source_buffer_create(nullptr, 0, 0, &ze)
-                    : zip_source_file_create(s.file.linuxPath.c_str(), 0,
-                                             static_cast<zip_int64_t>(size), &ze);
+    src = zip_source_buffer_create(nullptr, 0, 0, &ze);
     if (src == nullptr) {
       std::string text = zip_error_strerror(&ze);
       zip_error_fini(&ze);
@@ -204,7 +201,7 @@ void AddSource(zip_t* za, const ArchiveSource& s, Deflater& deflater) {
   const std::uint8_t attr = dos::kAttrArchive | (s.file.attr & dos::kAttrReadOnly);
   // Data deflated already keeps its method; libzip would inflate and
   // deflate it again if told to deflate.
-  if ((!whole && zip_set_file_compression(za, at, ZIP_CM_DEFLATE, 0) != 0) ||
+  if ((!deflated && zip_set_file_compression(za, at, ZIP_CM_DEFLATE, 0) != 0) ||
       zip_file_set_dostime(za, at, static_cast<zip_uint16_t>(s.file.stamp & 0xFFFF),
                            static_cast<zip_uint16_t>(s.file.stamp >> 16), 0) != 0 ||
       zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_DOS, attr) != 0)
