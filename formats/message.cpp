@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/text.h"
+
 namespace formats {
 
 namespace {
@@ -74,6 +76,12 @@ MessageHeader DecodeMessageHeader(const std::uint8_t* p) {
   h.destNode = dos::GetI16(p, kDestNode);
   return h;
 }
+
+std::string MessageFileName(std::int16_t number) {
+  return "GTMSGS\\" + PadNumber((number - 1) / 10 + 1, 5) + ".MES";
+}
+
+int MessageSlot(std::int16_t number) { return (number - 1) % 10; }
 
 std::string SlotMarkLine(int slot) { return kSlotMark + std::to_string(slot); }
 

@@ -55,6 +55,11 @@ using MessageRecord = std::array<std::uint8_t, msghdr::kSize>;
 MessageRecord EncodeMessageHeader(const MessageHeader& h);
 MessageHeader DecodeMessageHeader(const std::uint8_t* record);
 
+// Message n's text is in the text file of number (n - 1) div 10 + 1, in
+// slot (n - 1) mod 10: GTMSGS\00006.MES, slot 0 for message 51.
+std::string MessageFileName(std::int16_t number);
+int MessageSlot(std::int16_t number);
+
 // A text file holds the blocks of up to ten messages. A block opens with a
 // line that begins with the mark, CAN and "SOM", then the slot digit, and
 // runs to the next line that begins with the mark or to the end of the text

@@ -274,12 +274,6 @@ MessageCtlState OpenMessageCtl(const std::string& areaDir) {
   return state;
 }
 
-std::string MessageFileName(std::int16_t number) {
-  return "GTMSGS\\" + PadNumber((number - 1) / 10 + 1, 5) + ".MES";
-}
-
-int MessageSlot(std::int16_t number) { return (number - 1) % 10; }
-
 bool SendSysopMessage(std::string_view from, std::string_view subject) {
   const HostConfig& h = Host();
   if (!h.sysopMsgFound) return false;

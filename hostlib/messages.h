@@ -54,9 +54,8 @@ struct MessageCtlState {
   std::int16_t nextNumber = 0;
 };
 MessageCtlState OpenMessageCtl(const std::string& areaDir);
-// The text file of message n and its slot: GTMSGS\00006.MES, slot 0.
-std::string MessageFileName(std::int16_t number);
-int MessageSlot(std::int16_t number);
+using formats::MessageFileName;
+using formats::MessageSlot;
 
 bool SendSysopMessage(std::string_view from, std::string_view subject);
 bool SendNetmailMessage(std::string_view from, std::string_view to, std::string_view subject,

@@ -9,7 +9,6 @@
 #include "formats/message.h"
 #include "hostlib/helpers.h"
 #include "hostlib/hostconfig.h"
-#include "hostlib/messages.h"
 #include "linkstat/run.h"
 
 namespace linkstat {
@@ -33,12 +32,12 @@ std::string SysopAreaDir() {
 // A header counts only with its text: a writer stopped between the two
 // leaves a message the sysop cannot read.
 bool TextStored(const std::string& areaDir, std::int16_t number) {
-  const std::string path = areaDir + host::MessageFileName(number);
+  const std::string path = areaDir + formats::MessageFileName(number);
   if (!host::FileExists(path)) return false;
   const dos::Bytes text = dos::ReadFileBytes(path, kPlace);
   return formats::HasBlockOfSlot(
       std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-      host::MessageSlot(number));
+      formats::MessageSlot(number));
 }
 
 }  // namespace
@@ -69,14 +68,15 @@ bool SummaryAlreadySent(LinkRun& run, std::string_view from, std::string_view su
   std::uint64_t records = 0;
   if (h.sysopMsgFound && host::FileExists(ctl)) {
     dos::RecordFile file(ctl, dos::RecordFile::Mode::ReadOnly, kPlace);
-    records = file.Size() / host::msghdr::kSize;
+    records = file.Size() / formats::msghdr::kSize;
     for (std::uint64_t r = run.summaryMark < 0 ? records : std::uint64_t(run.summaryMark);
          r < records; ++r) {
-      std::uint8_t record[host::msghdr::kSize];
-      file.ReadAt(r * host::msghdr::kSize, record, sizeof record);
-      const host::MessageHeader m = host::DecodeMessageHeader(record);
-      if (m.from == from.substr(0, host::msghdr::kTextWidth - 1) &&
-          m.subject == subject.substr(0, host::msghdr::kTextWidth - 1) && TextStored(dir, m.number))
+      std::uint8_t record[formats::msghdr::kSize];
+      file.ReadAt(r * formats::msghdr::kSize, record, sizeof record);
+      const formats::MessageHeader m = formats::DecodeMessageHeader(record);
+      if (m.from == from.substr(0, formats::msghdr::kTextWidth - 1) &&
+          m.subject == subject.substr(0, formats::msghdr::kTextWidth - 1) &&
+          TextStored(dir, m.number))
         return true;
     }
     file.Close();

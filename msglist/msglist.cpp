@@ -5,8 +5,8 @@
 #include "dos/console.h"
 #include "dos/drives.h"
 #include "dos/files.h"
+#include "formats/message.h"
 #include "hostlib/helpers.h"
-#include "hostlib/messages.h"
 #include "msglist/msgtext.h"
 
 namespace msglist {
@@ -29,9 +29,9 @@ bool ListText(const std::string& areaDir, std::int16_t number) {
     dos::WriteLn("    (no text: the message number is not valid)");
     return false;
   }
-  const std::string fileName = host::MessageFileName(number);
-  const TextFound found =
-      ReadMessageText(areaDir + fileName, host::MessageSlot(number), [](const std::string& line) {
+  const std::string fileName = formats::MessageFileName(number);
+  const TextFound found = ReadMessageText(
+      areaDir + fileName, formats::MessageSlot(number), [](const std::string& line) {
         dos::WriteLn(line.empty() ? std::string() : "    " + Printable(line));
       });
   if (found == TextFound::kNoFile) dos::WriteLn("    (text file " + fileName + " not found)");
@@ -40,8 +40,8 @@ bool ListText(const std::string& areaDir, std::int16_t number) {
 }
 
 // False when the message is damaged.
-bool ListMessage(const std::string& areaDir, const host::MessageRecord& record) {
-  const host::MessageHeader h = host::DecodeMessageHeader(record.data());
+bool ListMessage(const std::string& areaDir, const formats::MessageRecord& record) {
+  const formats::MessageHeader h = formats::DecodeMessageHeader(record.data());
   dos::WriteLn("Message " + std::to_string(h.number));
   dos::WriteLn("  From:     " + Printable(h.from));
   dos::WriteLn("  To:       " + Printable(h.to));
@@ -78,16 +78,16 @@ int ListArea(std::string_view area) {
   dos::WriteLn();
   dos::RecordFile file(ctlPath, dos::RecordFile::Mode::ReadOnly, "ListArea");
   const std::uint64_t size = file.Size();
-  const std::uint64_t count = size / host::msghdr::kSize;
-  host::MessageRecord record{};
+  const std::uint64_t count = size / formats::msghdr::kSize;
+  formats::MessageRecord record{};
   bool damaged = false;
   for (std::uint64_t i = 0; i < count; ++i) {
-    file.ReadAt(i * host::msghdr::kSize, record.data(), record.size());
+    file.ReadAt(i * formats::msghdr::kSize, record.data(), record.size());
     if (!ListMessage(areaDir, record)) damaged = true;
   }
   file.Close();
 
-  if (const std::uint64_t rest = size % host::msghdr::kSize; rest != 0) {
+  if (const std::uint64_t rest = size % formats::msghdr::kSize; rest != 0) {
     dos::WriteLn("message.ctl ends with " + std::to_string(rest) +
                  " bytes that are not a whole record");
     damaged = true;

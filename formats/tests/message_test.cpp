@@ -75,6 +75,23 @@ TEST(MessageHeader, DecodeStopsAtTheFieldEvenWithoutNul) {
   EXPECT_EQ(h.time, std::string(5, 'x'));
 }
 
+TEST(MessageText, FileAndSlotOfANumber) {
+  struct Case {
+    std::int16_t number;
+    const char* file;
+    int slot;
+  };
+  const Case cases[] = {
+      {1, "GTMSGS\\00001.MES", 0},   {10, "GTMSGS\\00001.MES", 9},    {11, "GTMSGS\\00002.MES", 0},
+      {51, "GTMSGS\\00006.MES", 0},  {60, "GTMSGS\\00006.MES", 9},    {61, "GTMSGS\\00007.MES", 0},
+      {203, "GTMSGS\\00021.MES", 2}, {32767, "GTMSGS\\03277.MES", 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formats::MessageFileName(c.number), c.file) << c.number;
+    EXPECT_EQ(formats::MessageSlot(c.number), c.slot) << c.number;
+  }
+}
+
 TEST(SlotMark, WhatALineMarks) {
   struct Case {
     std::string line;
