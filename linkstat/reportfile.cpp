@@ -13,7 +13,6 @@
 #include "hostlib/launcher.h"
 #include "hostlib/ziplist.h"
 #include "linkstat/reportformat.h"
-#include "linkstat/reportreader.h"
 
 namespace linkstat {
 
