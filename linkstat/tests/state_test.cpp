@@ -8,8 +8,10 @@
 
 #include "dos/bytes.h"
 #include "fakes.h"
+#include "formats/message.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/hostconfig.h"
+#include "linkstat/reportday.h"
 
 namespace linkstat::testing {
 namespace {
@@ -260,6 +262,39 @@ TEST_F(State, StartRunLoadsSetsTheMailDrivePathAndCountsBags) {
   EXPECT_EQ(host::Consolidation().consolidationPath, "c:\\mailout\\gconsol.ctl");
   EXPECT_EQ(fresh.fbagCount, 1);
   EXPECT_EQ(console_->output, " found 1 F bags \n");
+}
+
+// A summary header after the mark counts as sent only with a block of its
+// own slot: a slot mark inside a line of another message is that message's
+// text.
+TEST_F(State, ASummaryCountsAsSentOnlyWithItsOwnText) {
+  MakeSysopArea();  // record 0 holds number 1, so the summary below is number 2
+  formats::MessageHeader summary;
+  summary.number = 2;
+  summary.from = "Linkstat.exe ";
+  summary.subject = "Routing Report";
+  const formats::MessageRecord r = formats::EncodeMessageHeader(summary);
+  WriteFile("GT/MSGS/message.ctl",
+            ReadFile("GT/MSGS/message.ctl") + std::string(r.begin(), r.end()));
+  struct Case {
+    const char* name;
+    std::string text;  // of GTMSGS\00001.MES, where slot 1 is the summary's
+    bool sent;
+  };
+  const Case cases[] = {
+      {"its block", "\x18SOM0\r\n  \r\nfirst\r\n\x18SOM1\r\n  \r\nsummary\r\n", true},
+      {"no block of its slot", "\x18SOM0\r\n  \r\nfirst\r\n", false},
+      {"its mark inside a line of another message", "\x18SOM0\r\n  \r\nsee \x18SOM1\r\n", false},
+      {"its block after a Ctrl-Z", "\x18SOM0\r\n  \r\nfirst\r\n\x1A\x18SOM1\r\n  \r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("GT/MSGS/GTMSGS/00001.MES", c.text);
+    run.summaryMark = 0;
+    EXPECT_EQ(SummaryAlreadySent(run, "Linkstat.exe ", "Routing Report"), c.sent);
+    // Not sent: the mark moves to the area's end, for the summary about to go.
+    EXPECT_EQ(run.summaryMark, c.sent ? 0 : 2);
+  }
 }
 
 }  // namespace
