@@ -60,6 +60,11 @@ std::string EntryBytes(const std::string& archive, const std::string& entry) {
 }
 
 const char kLogs[] = "C:\\GT\\LOGS\\";
+// The lines of a save on a day no log is due.
+const std::string kNotToday =
+    " today is not the 1st ,10th, or 20th no gt log backups done \n"
+    " today is not the 1st or 15th, no net log backups done \n"
+    " today is not sunday, no gbag log backups done \n";
 
 class Logsave : public ::testing::Test {
  protected:
@@ -295,10 +300,6 @@ TEST_F(Logsave, MonthlyUserCopiesOnThe9th18thAnd27th) {
 // user files.
 TEST_F(Logsave, AReadOnlyUserArchiveKeepsWhatItWouldHaveReplaced) {
   const std::string dir = "GT_E_DIRS.ALL\\logsave\\";
-  const std::string notToday =
-      " today is not the 1st ,10th, or 20th no gt log backups done \n"
-      " today is not the 1st or 15th, no net log backups done \n"
-      " today is not sunday, no gbag log backups done \n";
   struct Case {
     const char* name;
     const char* time;                                           // no log is due on either day
@@ -341,7 +342,7 @@ TEST_F(Logsave, AReadOnlyUserArchiveKeepsWhatItWouldHaveReplaced) {
     fs::permissions(Path(dir + c.readOnly), fs::perms::owner_read);
     e2e::RunResult r = Save(c.time);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, notToday + c.lastLine);
+    EXPECT_EQ(r.out, kNotToday + c.lastLine);
     for (const auto& [name, from] : c.holds) EXPECT_EQ(Read(dir + name), before[from]) << name;
     // 1.zip is freshened with the user files.
     EXPECT_EQ(EntryBytes(Path(dir + "1.zip"), "USER.BBS"), "user file one");
@@ -480,19 +481,15 @@ TEST_F(Logsave, RepeatedFailedSavesCostNoUserArchive) {
   std::string fake = tree_.Root() + "/fakebin";
   fs::create_directories(fake);
   fs::copy_file("/bin/true", fake + "/pkzip");
-  const std::string notToday =
-      " today is not the 1st ,10th, or 20th no gt log backups done \n"
-      " today is not the 1st or 15th, no net log backups done \n"
-      " today is not sunday, no gbag log backups done \n";
   struct Case {
     const char* name;
     std::string path;  // PATH while the saves fail
     int exitCode;
     std::string out;
   } cases[] = {
-      {"archiver missing", "/nowhere", 2, notToday + "pkzip.exe not found , program halted \n"},
+      {"archiver missing", "/nowhere", 2, kNotToday + "pkzip.exe not found , program halted \n"},
       {"archiver writing nothing", fake + ":" + e2e::BinDir(), 1,
-       notToday + " 1.zip not made: it does not hold C:\\GT\\user.* \n"},
+       kNotToday + " 1.zip not made: it does not hold C:\\GT\\user.* \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -506,7 +503,7 @@ TEST_F(Logsave, RepeatedFailedSavesCostNoUserArchive) {
       EXPECT_EQ(r.out, c.out);
     }
     env_.erase("PATH");
-    EXPECT_EQ(Save("2009-12-12 23:00:00").out, notToday);
+    EXPECT_EQ(Save("2009-12-12 23:00:00").out, kNotToday);
     EXPECT_EQ(EntryBytes(Path(dir + "1.zip"), "USER.BBS"), "user file one");
     EXPECT_EQ(Read(dir + "2.zip"), "user archive 1");
     EXPECT_EQ(Read(dir + "3.zip"), "user archive 2");
