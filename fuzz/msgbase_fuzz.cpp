@@ -58,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Guarded([&listed] { listed = msglist::ListArea("C:\\GT\\MSGS\\"); });
   }
   // A text whose last line has no line end takes the next slot's mark in
-  // that line, where no reader sees it: the writer's known limit, left out.
+  // that line, and a Ctrl-Z before its last 128 bytes ends it for every
+  // reader: where no reader sees a new message, the writer's known limits,
+  // left out.
   for (const std::string* text : {&parts[1], &parts[2]})
-    if (!text->empty() && text->back() != '\n') return 0;
+    if ((!text->empty() && text->back() != '\n') || text->find('\x1a') != std::string::npos)
+      return 0;
   if (listed != 0) return 0;
 
   const std::string subject = Letters(parts[2], 0, 30);

@@ -42,7 +42,10 @@ bool LineNumbers(const std::vector<std::string>& parts,
         }
         if (c == '$') sponsored = true;
         if (digits.size() > 4) return false;
-        if (!digits.empty()) numbers.push_back(std::stol(digits));
+        // The parser steps over the arrow's ">" unread, which may be a
+        // number's first digit: each tail of a number counts too.
+        for (std::size_t from = 0; from < digits.size(); ++from)
+          numbers.push_back(std::stol(digits.substr(from)));
         digits.clear();
       }
       lines.push_back(std::move(numbers));
