@@ -1,7 +1,6 @@
 #include "agmap/agmap.h"
 #include "agmap/version.h"
 
-#include <cstdio>
 #include <set>
 
 #include "agmap/nodelist.h"
@@ -34,12 +33,7 @@ const char* const kUsage[] = {
 };
 
 
-// A line on standard error, after what the console already holds.
-void Complain(const std::string& text) {
-  dos::FlushConsole();
-  std::fputs((std::string(kProgramName) + ": " + text + "\n").c_str(), stderr);
-  std::fflush(stderr);
-}
+void Complain(const std::string& text) { dos::WriteErrorLine(kProgramName, text); }
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 

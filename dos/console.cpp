@@ -95,6 +95,18 @@ void WriteLn(std::string_view text) {
 }
 void FlushConsole() { TheConsole().Flush(); }
 
+void WriteErrorLine(std::string_view program, std::string_view text) {
+  FlushConsole();
+  const std::string line = std::string(program) + ": " + std::string(text) + "\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(2, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a closed standard error loses the line
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 std::string ReadLn(std::size_t capacity) {
   std::string line;
   if (!TheConsole().ReadLine(line)) {

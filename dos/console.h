@@ -28,6 +28,11 @@ void Write(std::string_view text);
 void WriteLn(std::string_view text = {});
 void FlushConsole();
 
+// One line on standard error, "PROGRAM: text", after what the console
+// holds: for the notes a program gives beside its own console texts (a file
+// passed over), which batch files must not read as its output.
+void WriteErrorLine(std::string_view program, std::string_view text);
+
 // Reads one line, cut to capacity; an empty line at end of input.
 std::string ReadLn(std::size_t capacity = 255);
 // True once a read found the end of input.

@@ -6,6 +6,7 @@
 #include "dos/console.h"
 #include "dos/dirsearch.h"
 #include "dos/error.h"
+#include "formats/text.h"
 
 namespace host {
 
@@ -28,9 +29,7 @@ bool FileExists(std::string_view path) {
 }
 
 std::string PadNumber(std::int32_t value, std::uint16_t width) {
-  std::string text = std::to_string(value);
-  while (text.size() < width) text.insert(text.begin(), '0');
-  return text;
+  return formats::PadNumber(value, width);
 }
 
 std::uint16_t DayNumber(std::int16_t day, std::int16_t month, std::int16_t year) {
