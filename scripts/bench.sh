@@ -2,7 +2,8 @@
 # The busy-hub benchmark: builds a Release tree, generates the hub of
 # scripts/gen_hub.py in a temporary folder and prints, side by side in one
 # run, each program's time against a plain tool doing the same reading
-# (median of several runs, hyperfine), with peak memory.
+# (median of several runs, hyperfine), with peak memory, each ratio beside
+# its goal. A full run writes its table into docs/speed.md.
 #
 #   bash scripts/bench.sh [--small] [--log-lines N] [--reports "N M ..."]
 #                         [--runs N] [--build-dir DIR] [--keep]
@@ -11,7 +12,8 @@
 # --build-dir an existing tree is used as configured. After the report files
 # are made, scripts/bench_agmap.sh, when present, is run as
 #   bench_agmap.sh BUILD_DIR REPORT_DIR
-# with REPORT_DIR holding the first count of report files, BENCH_RUNS set.
+# with REPORT_DIR holding as many of agmap's report files as the first
+# count, BENCH_RUNS set.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,6 +24,7 @@ REPORTS="10000 100000"
 RUNS=5
 KEEP=0
 SMALL=0
+ARGS=("$@")
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -45,7 +48,10 @@ FAKETIME_LIB="$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | he
 if [[ "$CONFIGURE" == 1 ]]; then
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF >/dev/null
 fi
-cmake --build "$BUILD_DIR" -j6 --target linkstat zqpurge pkzip tgate >/dev/null
+PROGRAMS="agview bagtrim doscmd dskwarn gtcheck linkstat logsave msglist onekey opnote pkarc
+  pkunzip pkzip tgate tintbul uswap zqpurge"
+# shellcheck disable=SC2086
+cmake --build "$BUILD_DIR" -j6 --target $PROGRAMS >/dev/null
 # The hub page's row; a tree built without Graphviz has no agmap.
 cmake --build "$BUILD_DIR" -j6 --target agmap >/dev/null 2>&1 || true
 BIN="$BUILD_DIR/bin"
@@ -56,6 +62,39 @@ cleanup() {
   if [[ "$KEEP" == 1 ]]; then echo "The benchmark's files stay in $WORK_DIR"; else rm -rf "$WORK_DIR"; fi
 }
 trap cleanup EXIT
+
+# The yardstick for many small files: list the folder once, then open, read
+# and close each file.
+cat >"$WORK_DIR/reader.c" <<'READER'
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+int main(void) {
+  DIR* d = opendir(".");
+  if (d == NULL) return 1;
+  size_t n = 0, cap = 1024;
+  char** names = malloc(cap * sizeof *names);
+  struct dirent* e;
+  while ((e = readdir(d)) != NULL) {
+    if (e->d_type != DT_REG) continue;
+    if (n == cap) names = realloc(names, (cap *= 2) * sizeof *names);
+    names[n++] = strdup(e->d_name);
+  }
+  closedir(d);
+  static char buf[1 << 16];
+  for (size_t i = 0; i < n; ++i) {
+    int fd = open(names[i], O_RDONLY);
+    if (fd < 0) return 1;
+    while (read(fd, buf, sizeof buf) > 0) {}
+    close(fd);
+  }
+  return 0;
+}
+READER
+cc -O2 -o "$WORK_DIR/reader" "$WORK_DIR/reader.c"
+READER="$WORK_DIR/reader"
 
 BOARD="$WORK_DIR/board"
 python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log-lines "$LOG_LINES"
@@ -117,7 +156,7 @@ measure_linkstat() {
   local lines="$1" t w
   t="$(median "$QUICK" -N --prepare "$RESTORE" -- "$LINKSTAT")"
   w="$(median "$QUICK" -N -- wc -l "$LOG")"
-  row "linkstat R, $lines log lines, vs wc -l" "$(ms "$t")" "$(ms "$w")" "$(ratio "$t" "$w")" "at most 3x"
+  row "linkstat R, $lines log lines, vs wc -l" "$(ms "$t")" "$(ms "$w")" "$(ratio "$t" "$w")" "$2"
   $RESTORE
   row "  peak memory" "$(peak_kib $LINKSTAT) KiB" "" "" "at most 4096 KiB"
   LAST_LINKSTAT="$t"
@@ -130,57 +169,109 @@ printf 'GT 1600 network log\r\nlog started 12/14/09 by GT\r\n' >"$LOG"
 row "linkstat R, a log of no lines" "$(ms "$(median "$QUICK" -N --prepare "$RESTORE" -- "$LINKSTAT")")" \
   "" "" ""
 mv "$WORK_DIR/gtnet.monday" "$LOG"
-measure_linkstat "$LOG_LINES"
+measure_linkstat "$LOG_LINES" ""
 ONE="$LAST_LINKSTAT"
 python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log "$LOG" --log-lines "$((LOG_LINES * 10))"
 sync
-measure_linkstat "$((LOG_LINES * 10))"
+measure_linkstat "$((LOG_LINES * 10))" "at most 1.2x"
 row "  10x the log costs" "" "" "$(ratio "$LAST_LINKSTAT" "$ONE")" "at most 11x"
 
 # zqpurge over report files that all pass, so that every run reads them all.
-FIRST_REPORTS=""
 for count in $REPORTS; do
   # A folder name DOS can hold: the layer sees no drive below one it cannot.
   dir="$WORK_DIR/in$count"
   python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import gen_hub; gen_hub.reports(sys.argv[2], int(sys.argv[3]))' \
     "$ROOT/scripts" "$dir" "$count"
   sync
-  [[ -n "$FIRST_REPORTS" ]] || FIRST_REPORTS="$dir"
   cd "$dir"
   t="$(median "$RUNS" -N -- "$BIN/zqpurge")"
-  c="$(median "$RUNS" -- "find . -type f -print0 | xargs -0 cat")"
-  row "zqpurge, $count report files, vs cat" "$(ms "$t")" "$(ms "$c")" "$(ratio "$t" "$c")" "at most 2x"
+  r="$(median "$RUNS" -N -- "$READER")"
+  row "zqpurge, $count report files, vs reader" "$(ms "$t")" "$(ms "$r")" "$(ratio "$t" "$r")" \
+    "at most 1.5x"
 done
-if [[ -f "$ROOT/scripts/bench_agmap.sh" && -x "$BUILD_DIR/bin/agmap" ]]; then
-  BENCH_RUNS="$RUNS" bash "$ROOT/scripts/bench_agmap.sh" "$BUILD_DIR" "$FIRST_REPORTS"
+# agmap over whole report files of 20 boards, as many as the first count
+# (gen_hub.py's files are for zqpurge: agmap finds them damaged); the page
+# goes to another folder.
+if [[ -x "$BUILD_DIR/bin/agmap" ]]; then
+  n="${REPORTS%% *}"
+  AG="$WORK_DIR/ag$n"
+  mkdir -p "$AG" "$WORK_DIR/page"
+  python3 "$ROOT/scripts/gen_reports.py" "$AG" 20 "$n" >/dev/null
+  sync
+  if [[ -f "$ROOT/scripts/bench_agmap.sh" ]]; then
+    BENCH_RUNS="$RUNS" bash "$ROOT/scripts/bench_agmap.sh" "$BUILD_DIR" "$AG"
+  fi
+  cd "$AG"
+  t="$(median "$RUNS" -N -- env DOS_DRIVE_C="$AG" DOS_DRIVE_E="$WORK_DIR/page" "$BIN/agmap" -o E:/BENCH.HTM)"
+  r="$(median "$RUNS" -N -- "$READER")"
+  row "agmap, $n report files, vs reader" "$(ms "$t")" "$(ms "$r")" "$(ratio "$t" "$r")" \
+    "at most 1.5x"
 fi
 
-# pkzip against Info-ZIP zip on the Monday log (the 10x one is cut back).
+# pkzip against Info-ZIP zip on the Monday log, deflated whole in memory,
+# and on one of 4.4 times as many lines (200 MB in a full run), deflated in
+# pieces.
 cd "$BOARD/GT"
-python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log "$LOG" --log-lines "$LOG_LINES"
 OUT="$WORK_DIR/out"
 mkdir -p "$OUT"
-t="$(median "$RUNS" -N --prepare "rm -f $OUT/p.zip" -- "$BIN/pkzip" D:/out/p.zip C:/GT/gtnet.log)"
-z6="$(median "$RUNS" -N --prepare "rm -f $OUT/z6.zip" -- zip -q -6 "$OUT/z6.zip" gtnet.log)"
-z9="$(median "$RUNS" -N --prepare "rm -f $OUT/z9.zip" -- zip -q -9 "$OUT/z9.zip" gtnet.log)"
 size() { stat -c %s "$1"; }
-row "pkzip of gtnet.log vs zip -6" "$(ms "$t")" "$(ms "$z6")" "$(ratio "$t" "$z6")" "at most 1x"
-row "pkzip of gtnet.log vs zip -9" "$(ms "$t")" "$(ms "$z9")" "$(ratio "$t" "$z9")" ""
-row "  archive size vs zip -9" "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")" \
-  "$(ratio "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")")" "at most 1x"
-row "  archive size vs zip -6" "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")" \
-  "$(ratio "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")")" ""
+measure_pkzip() {
+  local lines="$1" t z6 z9 m
+  python3 "$ROOT/scripts/gen_hub.py" "$BOARD" --log "$LOG" --log-lines "$lines"
+  m="$(python3 -c 'import sys; print("%.0f MB" % (int(sys.argv[1]) / 1e6))' "$(size "$LOG")")"
+  t="$(median "$RUNS" -N --prepare "rm -f $OUT/p.zip" -- "$BIN/pkzip" D:/out/p.zip C:/GT/gtnet.log)"
+  z6="$(median "$RUNS" -N --prepare "rm -f $OUT/z6.zip" -- zip -q -6 "$OUT/z6.zip" gtnet.log)"
+  z9="$(median "$RUNS" -N --prepare "rm -f $OUT/z9.zip" -- zip -q -9 "$OUT/z9.zip" gtnet.log)"
+  rm -f "$OUT/p.zip"
+  row "pkzip of a $m gtnet.log vs zip -6" "$(ms "$t")" "$(ms "$z6")" "$(ratio "$t" "$z6")" "at most 1x"
+  row "  vs zip -9" "$(ms "$t")" "$(ms "$z9")" "$(ratio "$t" "$z9")" ""
+  row "  peak memory" "$(peak_kib "$BIN/pkzip" D:/out/p.zip C:/GT/gtnet.log) KiB" "" "" ""
+  row "  archive size vs zip -9" "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")" \
+    "$(ratio "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")")" "at most 1x"
+  row "  archive size vs zip -6" "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")" \
+    "$(ratio "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")")" ""
+}
+measure_pkzip "$LOG_LINES"
+measure_pkzip "$((LOG_LINES * 44 / 10))"
 
-t="$(median "$QUICK" -N -i -- "$BIN/tgate")"
-b="$(median "$QUICK" -N -- /bin/true)"
-row "tgate start-up vs /bin/true" "$(ms "$t")" "$(ms "$b")" "$(ratio "$t" "$b")" "keep"
+# Start-up: each program with no arguments in an empty folder, where it says
+# how it is used (or what it misses) and stops. agmap draws a page and has
+# no such goal.
+EMPTY="$WORK_DIR/empty"
+mkdir -p "$EMPTY"
+cd "$EMPTY"
+export DOS_DRIVE_C="$EMPTY"
+STARTS=$((QUICK * 10))
+b="$(median "$STARTS" -N -- /bin/true)"
+for p in $PROGRAMS; do
+  t="$(median "$STARTS" -N -i -- "$BIN/$p")"
+  row "$p start-up vs /bin/true" "$(ms "$t")" "$(ms "$b")" "$(ratio "$t" "$b")" "at most 1.5x"
+done
 
+table() {
+  echo "Busy hub, median of $RUNS runs ($QUICK for linkstat and wc, $STARTS for the start-ups); $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+  if ((SMALL)); then
+    echo "A smoke run at a small size: the figures only show that every step runs; no goal is judged."
+    printf '%-44s %11s %11s %8s\n' "" "ours" "reference" "ratio"
+  else
+    printf '%-44s %11s %11s %8s   %s\n' "" "ours" "reference" "ratio" "goal"
+  fi
+  printf '%s\n' "${ROWS[@]}" | sed 's/ *$//'
+}
 echo
-echo "Busy hub, median of $RUNS runs ($QUICK for linkstat, wc and tgate); $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-if ((SMALL)); then
-  echo "A smoke run at a small size: the figures only show that every step runs; no goal is judged."
-  printf '%-44s %11s %11s %8s\n' "" "ours" "reference" "ratio"
-else
-  printf '%-44s %11s %11s %8s   %s\n' "" "ours" "reference" "ratio" "goal"
+table
+# The speed page keeps the last full run between its two marker lines.
+SPEED="$ROOT/docs/speed.md"
+if ((!SMALL)) && grep -q '^<!-- bench: begin -->$' "$SPEED" && grep -q '^<!-- bench: end -->$' "$SPEED"; then
+  {
+    sed '/^<!-- bench: begin -->$/q' "$SPEED"
+    echo
+    echo "The last full run, $(date -u '+%d %B %Y'), \`bash scripts/bench.sh${ARGS[*]:+ ${ARGS[*]}}\`:"
+    echo
+    table | sed 's/^/    /; s/ *$//'
+    echo
+    sed -n '/^<!-- bench: end -->$/,$p' "$SPEED"
+  } >"$WORK_DIR/speed.md"
+  cp "$WORK_DIR/speed.md" "$SPEED"
+  echo "The figures are in $SPEED."
 fi
-printf '%s\n' "${ROWS[@]}" | sed 's/ *$//'
