@@ -75,11 +75,11 @@ zip_int64_t Serve(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cm
   }
 }
 
-// Above the whole-file limit: pieces of the file deflated side by side, a
-// few at a time, and handed to libzip as they are made, joined into one
-// stream. Memory stays at kWorkers times a piece in and a piece out
-// whatever the file's size.
-constexpr std::size_t kPiece = 2u << 20;
+// Above one piece: pieces of the file deflated side by side, a few at a
+// time, and handed to libzip as they are made, joined into one stream.
+// Memory stays at kWorkers times a piece in and a piece out whatever the
+// file's size.
+constexpr std::size_t kPiece = kDeflatePiece;
 constexpr unsigned kWorkers = 4;
 
 struct Piece {
@@ -267,7 +267,7 @@ Deflater::Deflater() : compressor_(libdeflate_alloc_compressor(kLevel)) {
 Deflater::~Deflater() { libdeflate_free_compressor(compressor_); }
 
 zip_source_t* Deflater::Source(const std::string& dosPath, std::uint64_t size) {
-  if (size > kWholeDeflateLimit) return StreamSource(dosPath, size);
+  if (size > kPiece) return StreamSource(dosPath, size);
   auto d = std::make_unique<DeflatedData>();
   zip_error_init(&d->error);
   {

@@ -4,6 +4,7 @@
 
 #include <zip.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,10 +13,11 @@ struct libdeflate_compressor;
 
 namespace dostools {
 
-// Files up to this size (a busy hub's gtnet.log of some months) are read and
-// deflated whole in memory; larger ones are deflated in pieces of 4 MiB, four
-// at a time on as many cores, in about 40 MiB at most whatever their size.
-inline constexpr std::uint64_t kWholeDeflateLimit = 48ull << 20;
+// Files up to this size are read and deflated whole in memory; larger ones
+// are deflated in pieces of this size, four at a time on as many cores, in
+// under 20 MiB whatever their size (and faster than whole from a few
+// pieces on).
+inline constexpr std::size_t kDeflatePiece = 2u << 20;
 
 class Deflater {
  public:
