@@ -135,6 +135,8 @@ row() {
 }
 ms() { python3 -c 'import sys; print("%.1f ms" % (float(sys.argv[1]) * 1000))' "$1"; }
 ratio() { python3 -c 'import sys; print("%.2fx" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
+# Sizes close to their goal need the third place.
+ratio3() { python3 -c 'import sys; print("%.3fx" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
 
 # The Sunday before: installed, and a first run seeds the echo table from a
 # log of no lines. Monday's log is a new one, read whole by every run.
@@ -208,9 +210,8 @@ if [[ -x "$BUILD_DIR/bin/agmap" ]]; then
     "at most 1.5x"
 fi
 
-# pkzip against Info-ZIP zip on the Monday log, deflated whole in memory,
-# and on one of 4.4 times as many lines (200 MB in a full run), deflated in
-# pieces.
+# pkzip against Info-ZIP zip on the Monday log and on one of 4.4 times as
+# many lines (200 MB in a full run).
 cd "$BOARD/GT"
 OUT="$WORK_DIR/out"
 mkdir -p "$OUT"
@@ -227,9 +228,9 @@ measure_pkzip() {
   row "  vs zip -9" "$(ms "$t")" "$(ms "$z9")" "$(ratio "$t" "$z9")" ""
   row "  peak memory" "$(peak_kib "$BIN/pkzip" D:/out/p.zip C:/GT/gtnet.log) KiB" "" "" ""
   row "  archive size vs zip -9" "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")" \
-    "$(ratio "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")")" "at most 1x"
+    "$(ratio3 "$(size "$OUT/p.zip")" "$(size "$OUT/z9.zip")")" "at most 1x"
   row "  archive size vs zip -6" "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")" \
-    "$(ratio "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")")" ""
+    "$(ratio3 "$(size "$OUT/p.zip")" "$(size "$OUT/z6.zip")")" ""
 }
 measure_pkzip "$LOG_LINES"
 measure_pkzip "$((LOG_LINES * 44 / 10))"
