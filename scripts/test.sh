@@ -6,7 +6,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
-PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev libdeflate-dev faketime libfaketime unzip zip nomarch time
+PACKAGES=(cmake g++ make pkg-config libgtest-dev libzip-dev zlib1g-dev libdeflate-dev faketime libfaketime unzip zip nomarch time
           python3 hyperfine dosbox)
 # agmap: the layout library of its map, and the browser its page is checked in.
 PACKAGES+=(libgraphviz-dev chromium)
