@@ -97,11 +97,22 @@ void ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& target,
   MakeReplaceable(target);
   dos::FileRewrite out(target, target.c_str());
   std::vector<std::uint8_t> buf(64 * 1024);
+  zip_uint64_t total = 0;
   for (;;) {
     const zip_int64_t got = zip_fread(zf, buf.data(), buf.size());
     if (got < 0) Fail(std::string(zip_file_strerror(zf)) + " - " + target);
     if (got == 0) break;
     out.Write(buf.data(), static_cast<std::size_t>(got));
+    total += static_cast<zip_uint64_t>(got);
+  }
+  // A stream that ends early checks no CRC: an entry whose directory says
+  // its data holds nothing would come out empty while its size says more.
+  if ((st.valid & ZIP_STAT_SIZE) && total != st.size) {
+    zip_error_t inconsistent;
+    zip_error_init_with_code(&inconsistent, ZIP_ER_INCONS);
+    const std::string text = zip_error_strerror(&inconsistent);
+    zip_error_fini(&inconsistent);
+    Fail(text + " - " + target);
   }
   out.Commit();
   if (st.valid & ZIP_STAT_MTIME) SetStamp(target, EntryStamp(st.mtime));

@@ -104,6 +104,16 @@ bool HeaderLanded(const dos::Bytes& records, const MessageRecord& header) {
 // its text, if it still ends the file, is cut away, so that only bytes this
 // writer wrote go. A text that someone appended after is left for the slot
 // rule of the message that takes that number next.
+// True when the file's last byte is not a line end (CR or LF).
+bool EndsInsideALine(const std::string& path, std::uint64_t size) {
+  if (size == 0) return false;
+  dos::RecordFile file(path, dos::RecordFile::Mode::ReadOnly, kStorePlace);
+  std::uint8_t last = 0;
+  file.ReadAt(size - 1, &last, 1);
+  file.Close();
+  return last != '\n' && last != '\r';
+}
+
 void RollBackStoppedWriter(const std::string& areaDir, const dos::Bytes& records) {
   const auto bytes =
       dos::ReadHiddenFile(areaDir, kMessageJournalName, msgjournal::kSize + 1, kStorePlace);
@@ -165,8 +175,11 @@ void WriteMessage(PendingMessage& m) {
     DropBlocksOfSlot(textPath, slot);
   dos::AppendFile text(textPath, kStorePlace);
   const std::uint64_t keep = text.Size();
-  const std::string bytes =
-      formats::SlotMarkLine(slot) + "\r\n" + formats::kLeadLine + "\r\n" + m.body;
+  // A host text whose last line has no line end would take the new mark
+  // into that line, where no reader sees it: the line is ended first.
+  const std::string lineEnd = EndsInsideALine(textPath, keep) ? "\r\n" : "";
+  const std::string bytes = lineEnd + formats::SlotMarkLine(slot) + "\r\n" + formats::kLeadLine +
+                            "\r\n" + m.body;
   const MessageRecord record = EncodeMessageHeader(m.header);
   dos::WriteHiddenFile(m.areaDir, kMessageJournalName,
                        EncodeMessageJournal({m.header.number, keep, bytes.size(), record}),

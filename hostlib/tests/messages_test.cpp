@@ -92,6 +92,30 @@ TEST_F(MessageWriter, KeepsTheHostsTextsAndDropsOnlyTheNewSlotsOldBlocks) {
   }
 }
 
+// A host text whose last line has no line end: the new mark would land in
+// that line and no reader would find the message.
+TEST_F(MessageWriter, AHostTextWithoutItsLastLineEndIsEndedBeforeTheNewMark) {
+  const std::string host1 = Text(0, "host one");
+  const std::string cut = host1.substr(0, host1.size() - 2);
+  struct Case {
+    const char* what;
+    std::string file, stays;
+  } cases[] = {
+      {"no line end", cut, cut + "\r\n"},
+      {"a lone CR ends it", cut + "\r", cut + "\r"},
+      {"an LF ends it", cut + "\n", cut + "\n"},
+      {"an empty file", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    drives_.Write('C', "GT/MSGS/message.ctl", Record(1));
+    drives_.Write('C', "GT/MSGS/GTMSGS/00001.MES", c.file);
+    Send("new");
+    EXPECT_EQ(Mes("00001.MES"), c.stays + Text(1, "new"));
+    EXPECT_FALSE(JournalLeft());
+  }
+}
+
 TEST_F(MessageWriter, AStandingHeaderKeepsItsTextEvenUnderTheSameNumber) {
   // Records 5, 8, 30: the count gives 8 again; the host's message 8 stays.
   drives_.Write('C', "GT/MSGS/message.ctl", Record(5) + Record(8) + Record(30));
