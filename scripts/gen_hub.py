@@ -114,7 +114,10 @@ def report_file(k):
     sends = 0
     for n in range(nodes):
         s = sends_each if n % 3 else 0
-        out.append(struct.pack("<iBhh", 10000 + n + k, 7, 1, s))
+        # Every echo has one source: the first boards feed two, so the
+        # source counts add up to the echo records, as a board writes them.
+        fed = 2 if n < echoes - nodes else 1
+        out.append(struct.pack("<iBhh", 10000 + n + k, 7, fed, s))
         sends += s
     out.append(struct.pack("<iB", echoes, 0xFF))
     out.extend(struct.pack("<iB", 1000 + e, 0xFE) for e in range(echoes))
