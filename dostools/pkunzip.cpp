@@ -3,6 +3,7 @@
 // old one only once the entry has been read whole and its CRC checked.
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <ctime>
@@ -98,22 +99,27 @@ void ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& target,
   dos::FileRewrite out(target, target.c_str());
   std::vector<std::uint8_t> buf(64 * 1024);
   zip_uint64_t total = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
   for (;;) {
     const zip_int64_t got = zip_fread(zf, buf.data(), buf.size());
     if (got < 0) Fail(std::string(zip_file_strerror(zf)) + " - " + target);
     if (got == 0) break;
     out.Write(buf.data(), static_cast<std::size_t>(got));
     total += static_cast<zip_uint64_t>(got);
+    crc = crc32(crc, buf.data(), static_cast<uInt>(got));
   }
   // A stream that ends early checks no CRC: an entry whose directory says
-  // its data holds nothing would come out empty while its size says more.
-  if ((st.valid & ZIP_STAT_SIZE) && total != st.size) {
-    zip_error_t inconsistent;
-    zip_error_init_with_code(&inconsistent, ZIP_ER_INCONS);
-    const std::string text = zip_error_strerror(&inconsistent);
-    zip_error_fini(&inconsistent);
+  // its data holds nothing would come out empty while its size and CRC
+  // say otherwise. Both are checked here, whatever the stream did.
+  auto refuse = [&](int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
     Fail(text + " - " + target);
-  }
+  };
+  if ((st.valid & ZIP_STAT_SIZE) && total != st.size) refuse(ZIP_ER_INCONS);
+  if ((st.valid & ZIP_STAT_CRC) && crc != st.crc) refuse(ZIP_ER_CRC);
   out.Commit();
   if (st.valid & ZIP_STAT_MTIME) SetStamp(target, EntryStamp(st.mtime));
   if (EntryReadOnly(za, index)) MakeReadOnly(target);
