@@ -9,14 +9,17 @@
 #include "dos/drives.h"
 #include "dos/files.h"
 #include "dos/text.h"
-#include "dostools/arcformat.h"
+#include "formats/arc.h"
 #include "dostools/archivelock.h"
 #include "dostools/common.h"
-#include "dostools/crc16.h"
+#include "formats/crc16.h"
 #include "dostools/sources.h"
 #include "dostools/tools.h"
 
 namespace dostools {
+
+namespace arc = formats::arc;
+using formats::Crc16;
 namespace {
 
 // Copies the entries of the old archive that are not being replaced.

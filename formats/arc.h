@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace dostools::arc {
+namespace formats::arc {
 
 inline constexpr std::uint8_t kMark = 0x1A;
 inline constexpr std::uint8_t kMethodEnd = 0;
@@ -58,4 +58,4 @@ std::array<std::uint8_t, kEndSize> EncodeEnd();
 // field holds no NUL.
 std::optional<Header> Decode(const std::uint8_t* p, std::size_t size);
 
-}  // namespace dostools::arc
+}  // namespace formats::arc

@@ -1,10 +1,10 @@
-#include "dostools/crc16.h"
+#include "formats/crc16.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace dostools {
+namespace formats {
 namespace {
 
 std::uint16_t CrcOf(const std::string& s) {
@@ -36,4 +36,4 @@ TEST(Crc16, PiecesGiveTheSameAsTheWhole) {
 }
 
 }  // namespace
-}  // namespace dostools
+}  // namespace formats

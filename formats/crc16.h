@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dostools {
+namespace formats {
 
 class Crc16 {
  public:
@@ -16,4 +16,4 @@ class Crc16 {
   std::uint16_t crc_ = 0;
 };
 
-}  // namespace dostools
+}  // namespace formats

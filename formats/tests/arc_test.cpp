@@ -1,10 +1,10 @@
-#include "dostools/arcformat.h"
+#include "formats/arc.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace dostools::arc {
+namespace formats::arc {
 namespace {
 
 // A stored entry GT.LOG, 0x1234 bytes, 16 Dec 2009 10:00:00, CRC 0xBB3D.
@@ -95,4 +95,4 @@ TEST(ArcHeader, DamageIsRefused) {
 }
 
 }  // namespace
-}  // namespace dostools::arc
+}  // namespace formats::arc

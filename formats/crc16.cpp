@@ -1,8 +1,8 @@
-#include "dostools/crc16.h"
+#include "formats/crc16.h"
 
 #include <array>
 
-namespace dostools {
+namespace formats {
 namespace {
 
 constexpr std::array<std::uint16_t, 256> MakeTable() {
@@ -26,4 +26,4 @@ void Crc16::Update(const std::uint8_t* data, std::size_t size) {
   crc_ = crc;
 }
 
-}  // namespace dostools
+}  // namespace formats

@@ -1,8 +1,8 @@
-#include "dostools/arcformat.h"
+#include "formats/arc.h"
 
 #include "dos/bytes.h"
 
-namespace dostools::arc {
+namespace formats::arc {
 
 std::size_t HeaderSizeFor(std::uint8_t method) {
   if (method == kMethodEnd) return kEndSize;
@@ -43,4 +43,4 @@ std::optional<Header> Decode(const std::uint8_t* p, std::size_t size) {
   return h;
 }
 
-}  // namespace dostools::arc
+}  // namespace formats::arc
