@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "dos/bytes.h"
+#include "formats/zip.h"
 
 namespace dostools {
 namespace {
 
-constexpr std::uint16_t kUtf8Flag = 0x800;
-constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kCentralSize = 46;
-constexpr std::uint32_t kUnset32 = 0xFFFFFFFF;
+namespace zip = formats::zip;
 
 std::uint64_t GetU64(const std::uint8_t* p, std::size_t off) {
   return static_cast<std::uint64_t>(dos::GetU32(p, off)) |
@@ -54,29 +52,38 @@ class File {
   int fd_;
 };
 
-bool HasSignature(const std::uint8_t* p, std::uint8_t a, std::uint8_t b) {
-  return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
+bool HasSignature(const std::uint8_t* p, std::uint32_t signature) {
+  return dos::GetU32(p, 0) == signature;
 }
 
 // Where the central directory lies and how long it is.
 bool FindDirectory(const File& f, std::uint64_t& offset, std::uint64_t& size) {
   const std::uint64_t total = f.Size();
-  if (total < kEndSize) return false;
-  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(total, kEndSize + 0xFFFF + 20));
+  if (total < zip::eocd::kSize) return false;
+  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(
+      total, zip::eocd::kSize + zip::eocd::kMaxComment + zip::locator64::kSize));
   std::vector<std::uint8_t> t;
   if (!f.Read(total - tail, t, tail)) return false;
-  for (std::size_t at = tail - kEndSize + 1; at-- > 0;) {
+  for (std::size_t at = tail - zip::eocd::kSize + 1; at-- > 0;) {
     const std::uint8_t* e = t.data() + at;
-    if (!HasSignature(e, 5, 6) || at + kEndSize + dos::GetU16(e, 20) != tail) continue;
-    offset = dos::GetU32(e, 16);
-    size = dos::GetU32(e, 12);
-    if (offset != kUnset32 && size != kUnset32 && dos::GetU16(e, 10) != 0xFFFF) return true;
+    if (!HasSignature(e, zip::eocd::kSignature) ||
+        at + zip::eocd::kSize + dos::GetU16(e, zip::eocd::kCommentLength) != tail)
+      continue;
+    offset = dos::GetU32(e, zip::eocd::kDirectoryOffset);
+    size = dos::GetU32(e, zip::eocd::kDirectorySize);
+    if (offset != zip::kEscape32 && size != zip::kEscape32 &&
+        dos::GetU16(e, zip::eocd::kTotalEntries) != zip::kEscape16)
+      return true;
     // A zip64 archive: its locator stands just before the end record.
-    if (at < 20 || !HasSignature(e - 20, 6, 7)) return false;
+    const std::uint8_t* locator = e - zip::locator64::kSize;
+    if (at < zip::locator64::kSize || !HasSignature(locator, zip::locator64::kSignature))
+      return false;
     std::vector<std::uint8_t> z;
-    if (!f.Read(GetU64(e - 20, 8), z, 56) || !HasSignature(z.data(), 6, 6)) return false;
-    size = GetU64(z.data(), 40);
-    offset = GetU64(z.data(), 48);
+    if (!f.Read(GetU64(locator, zip::locator64::kRecordOffset), z, zip::eocd64::kSize) ||
+        !HasSignature(z.data(), zip::eocd64::kSignature))
+      return false;
+    size = GetU64(z.data(), zip::eocd64::kDirectorySize);
+    offset = GetU64(z.data(), zip::eocd64::kDirectoryOffset);
     return true;
   }
   return false;
@@ -85,17 +92,17 @@ bool FindDirectory(const File& f, std::uint64_t& offset, std::uint64_t& size) {
 // The local header's offset, from the zip64 extra field when the central
 // header holds none.
 bool LocalOffset(const std::uint8_t* c, std::uint64_t& offset) {
-  offset = dos::GetU32(c, 42);
-  if (offset != kUnset32) return true;
-  const std::uint8_t* extra = c + kCentralSize + dos::GetU16(c, 28);
-  const std::size_t extraSize = dos::GetU16(c, 30);
+  offset = dos::GetU32(c, zip::central::kLocalOffset);
+  if (offset != zip::kEscape32) return true;
+  const std::uint8_t* extra = c + zip::central::kSize + dos::GetU16(c, zip::central::kNameLength);
+  const std::size_t extraSize = dos::GetU16(c, zip::central::kExtraLength);
   for (std::size_t at = 0; at + 4 <= extraSize;) {
     const std::uint16_t id = dos::GetU16(extra, at);
     const std::uint16_t length = dos::GetU16(extra, at + 2);
-    if (id == 1) {
+    if (id == zip::kZip64ExtraId) {
       std::size_t skip = 0;
-      if (dos::GetU32(c, 24) == kUnset32) skip += 8;
-      if (dos::GetU32(c, 20) == kUnset32) skip += 8;
+      if (dos::GetU32(c, zip::central::kSize32) == zip::kEscape32) skip += 8;
+      if (dos::GetU32(c, zip::central::kCompressedSize) == zip::kEscape32) skip += 8;
       if (skip + 8 > length || at + 4 + skip + 8 > extraSize) return false;
       offset = GetU64(extra, at + 4 + skip);
       return true;
@@ -113,25 +120,29 @@ bool ClearUtf8Flags(const std::string& linuxPath, const std::set<std::string>& n
   if (!f.ok() || !FindDirectory(f, offset, size)) return false;
   std::vector<std::uint8_t> cd;
   if (!f.Read(offset, cd, static_cast<std::size_t>(size))) return false;
-  for (std::size_t at = 0; at + kCentralSize <= cd.size();) {
+  for (std::size_t at = 0; at + zip::central::kSize <= cd.size();) {
     std::uint8_t* c = cd.data() + at;
-    if (!HasSignature(c, 1, 2)) return false;
-    const std::size_t length = kCentralSize + dos::GetU16(c, 28) + dos::GetU16(c, 30) +
-                               dos::GetU16(c, 32);
+    if (!HasSignature(c, zip::central::kSignature)) return false;
+    const std::size_t nameLength = dos::GetU16(c, zip::central::kNameLength);
+    const std::size_t length = zip::central::kSize + nameLength +
+                               dos::GetU16(c, zip::central::kExtraLength) +
+                               dos::GetU16(c, zip::central::kCommentLength);
     if (at + length > cd.size()) return false;
-    const std::uint16_t flags = dos::GetU16(c, 8);
-    const std::string name(reinterpret_cast<const char*>(c + kCentralSize), dos::GetU16(c, 28));
-    if ((flags & kUtf8Flag) != 0 && names.count(name) != 0) {
+    const std::uint16_t flags = dos::GetU16(c, zip::central::kFlags);
+    const std::string name(reinterpret_cast<const char*>(c + zip::central::kSize), nameLength);
+    if ((flags & zip::kUtf8Flag) != 0 && names.count(name) != 0) {
       std::uint64_t local = 0;
       std::vector<std::uint8_t> header;
-      if (!LocalOffset(c, local) || !f.Read(local, header, 30) ||
-          !HasSignature(header.data(), 3, 4))
+      if (!LocalOffset(c, local) || !f.Read(local, header, zip::local::kSize) ||
+          !HasSignature(header.data(), zip::local::kSignature))
         return false;
       std::uint8_t cleared[2];
-      dos::PutU16(cleared, 0, static_cast<std::uint16_t>(dos::GetU16(header.data(), 6) & ~kUtf8Flag));
-      if (!f.Write(local + 6, cleared, 2)) return false;
-      dos::PutU16(cleared, 0, static_cast<std::uint16_t>(flags & ~kUtf8Flag));
-      if (!f.Write(offset + at + 8, cleared, 2)) return false;
+      dos::PutU16(cleared, 0,
+                  static_cast<std::uint16_t>(dos::GetU16(header.data(), zip::local::kFlags) &
+                                             ~zip::kUtf8Flag));
+      if (!f.Write(local + zip::local::kFlags, cleared, 2)) return false;
+      dos::PutU16(cleared, 0, static_cast<std::uint16_t>(flags & ~zip::kUtf8Flag));
+      if (!f.Write(offset + at + zip::central::kFlags, cleared, 2)) return false;
     }
     at += length;
   }

@@ -9,64 +9,21 @@
 #include "dos/error.h"
 #include "dos/files.h"
 #include "dos/text.h"
+#include "formats/zip.h"
 
 namespace host {
 namespace {
 
 constexpr const char* kPlace = "ReadZipDirectory";
 
-namespace eocd {
-constexpr std::uint32_t kSignature = 0x06054b50;
-constexpr std::size_t kThisDisk = 4;
-constexpr std::size_t kDirectoryDisk = 6;
-constexpr std::size_t kTotalEntries = 10;
-constexpr std::size_t kDirectorySize = 12;
-constexpr std::size_t kDirectoryOffset = 16;
-constexpr std::size_t kCommentLength = 20;
-constexpr std::size_t kSize = 22;
-static_assert(kCommentLength + 2 == kSize);
-constexpr std::size_t kMaxComment = 65535;
-}  // namespace eocd
-
-namespace locator64 {
-constexpr std::uint32_t kSignature = 0x07064b50;
-constexpr std::size_t kRecordOffset = 8;
-constexpr std::size_t kSize = 20;
-}  // namespace locator64
-
-namespace eocd64 {
-constexpr std::uint32_t kSignature = 0x06064b50;
-constexpr std::size_t kTotalEntries = 32;
-constexpr std::size_t kDirectorySize = 40;
-constexpr std::size_t kDirectoryOffset = 48;
-constexpr std::size_t kSize = 56;
-static_assert(kDirectoryOffset + 8 == kSize);
-}  // namespace eocd64
-
-namespace central {
-constexpr std::uint32_t kSignature = 0x02014b50;
-constexpr std::size_t kCrc = 16;
-constexpr std::size_t kCompressedSize = 20;
-constexpr std::size_t kSize32 = 24;
-constexpr std::size_t kNameLength = 28;
-constexpr std::size_t kExtraLength = 30;
-constexpr std::size_t kCommentLength = 32;
-constexpr std::size_t kLocalOffset = 42;
-constexpr std::size_t kSize = 46;
-static_assert(kLocalOffset + 4 == kSize);
-}  // namespace central
-
-namespace local {
-constexpr std::uint32_t kSignature = 0x04034b50;
-constexpr std::size_t kNameLength = 26;
-constexpr std::size_t kExtraLength = 28;
-constexpr std::size_t kSize = 30;
-static_assert(kExtraLength + 2 == kSize);
-}  // namespace local
-
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
-constexpr std::uint32_t kEscape32 = 0xFFFFFFFF;
-constexpr std::uint16_t kEscape16 = 0xFFFF;
+namespace eocd = formats::zip::eocd;
+namespace locator64 = formats::zip::locator64;
+namespace eocd64 = formats::zip::eocd64;
+namespace central = formats::zip::central;
+namespace local = formats::zip::local;
+using formats::zip::kEscape16;
+using formats::zip::kEscape32;
+using formats::zip::kZip64ExtraId;
 
 std::uint64_t GetU64(const std::uint8_t* p, std::size_t off) {
   return static_cast<std::uint64_t>(dos::GetU32(p, off)) |
