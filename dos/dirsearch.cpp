@@ -76,7 +76,14 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 
 int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
               FindDetail detail) {
+  SearchFolder folder;
+  return FindFiles(pattern, attrMask, found, detail, folder);
+}
+
+int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
+              FindDetail detail, SearchFolder& folder) {
   found.clear();
+  folder = SearchFolder{};
   std::string dirPart = DirectoryPart(pattern);
   std::string namePattern = NamePart(pattern);
   if (namePattern.empty() || namePattern == "." || namePattern == "..") return kPathNotFound;
@@ -90,6 +97,7 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
   if (dir.leavesDrive) return kPathNotFound;
   if (dir.error) return dir.error;
   if (!dir.exists || !dir.isDirectory) return kPathNotFound;
+  folder = SearchFolder{dirPart, dir.dosPath, dir.linuxPath};
 
   if (!HasWildcards(namePattern)) {
     ResolvedPath p = ResolvePath(pattern);
@@ -145,6 +153,16 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
   for (const auto& k : keys) sorted.push_back(std::move(found[k.second]));
   found = std::move(sorted);
   return found.empty() ? kNoMoreFiles : 0;
+}
+
+std::string DosPathOf(const SearchFolder& folder, std::string_view name) {
+  return folder.dosDir + std::string(name);
+}
+
+std::string FullPathOf(const SearchFolder& folder, std::string_view name) {
+  std::string path = folder.fullDosDir;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + Upper(name);
 }
 
 int CheckSearch(int code, std::string_view place) {

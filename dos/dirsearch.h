@@ -40,6 +40,25 @@ enum class FindDetail { Full, Names };
 int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
               FindDetail detail = FindDetail::Full);
 
+// Where a search looked: enough to open what it found (FoundFile,
+// foundfile.h) and to show its DOS path without resolving each name again,
+// as a hub's inbound folder holds many thousands.
+struct SearchFolder {
+  std::string dosDir;      // the pattern's directory part as given: "", "C:\MAILIN\"
+  std::string fullDosDir;  // the folder as FullPath gives it: "C:\MAILIN"
+  std::string linuxDir;    // the Linux folder listed; empty when none was
+};
+
+// The same search, also telling the folder it listed.
+int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
+              FindDetail detail, SearchFolder& folder);
+
+// A name the search found, after the pattern's directory part as given
+// ("C:\mailin\zq000001.rrr" for "C:\mailin\ZQ*.RRR"), and as FullPath
+// gives that path ("C:\MAILIN\ZQ000001.RRR").
+std::string DosPathOf(const SearchFolder& folder, std::string_view name);
+std::string FullPathOf(const SearchFolder& folder, std::string_view name);
+
 // For a caller that takes a failed search for "nothing there": a folder that
 // could not be read says nothing of what it holds, so any code but 0 and
 // those of "none" (2, 3, 15, 18) ends the program as run-time error code at

@@ -1,0 +1,282 @@
+#include "dos/foundfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "dos/drives.h"
+#include "dos/error.h"
+#include "dos/linuxfs.h"
+#include "dos/testing/fakes.h"
+
+namespace {
+
+using dos::RecordFile;
+using dos::testing::ScratchDrives;
+using Mode = dos::RecordFile::Mode;
+
+// The real calls, counted: what a found file costs the system.
+class CountingFs final : public dos::LinuxFs {
+ public:
+  CountingFs() { dos::SetFs(this); }
+  ~CountingFs() override { dos::SetFs(nullptr); }
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    ++opens;
+    if ((flags & O_NOFOLLOW) != 0) ++noFollowOpens;
+    return real().Open(path, flags, mode);
+  }
+  ssize_t Read(int fd, void* data, std::size_t size) override {
+    ++reads;
+    return real().Read(fd, data, size);
+  }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    return real().Write(fd, data, size);
+  }
+  off_t Seek(int fd, off_t offset, int whence) override {
+    ++seeks;
+    return real().Seek(fd, offset, whence);
+  }
+  int Close(int fd) override { return real().Close(fd); }
+  int Dup(int fd) override { return real().Dup(fd); }
+  int Fsync(int fd) override { return real().Fsync(fd); }
+  int Ftruncate(int fd, off_t size) override { return real().Ftruncate(fd, size); }
+  int Fstat(int fd, struct stat& st) override {
+    ++fstats;
+    return real().Fstat(fd, st);
+  }
+  int Futimens(int fd, const timespec times[2]) override { return real().Futimens(fd, times); }
+  int Fchmod(int fd, mode_t mode) override { return real().Fchmod(fd, mode); }
+  int SetLock(int fd, short type) override { return real().SetLock(fd, type); }
+  int Stat(const std::string& path, struct stat& st) override {
+    ++stats;
+    return real().Stat(path, st);
+  }
+  int Lstat(const std::string& path, struct stat& st) override {
+    ++stats;
+    return real().Lstat(path, st);
+  }
+  int Utimens(const std::string& path, const timespec times[2]) override {
+    return real().Utimens(path, times);
+  }
+  int Truncate(const std::string& path, off_t size) override { return real().Truncate(path, size); }
+  int Mkstemp(std::string& pattern) override { return real().Mkstemp(pattern); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return real().Rename(from, to);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    return real().Link(from, to);
+  }
+  int Unlink(const std::string& path) override { return real().Unlink(path); }
+  int Mkdir(const std::string& path, mode_t mode) override { return real().Mkdir(path, mode); }
+  int Rmdir(const std::string& path) override { return real().Rmdir(path); }
+  int ReadDir(const std::string& path, std::vector<std::string>& names) override {
+    return real().ReadDir(path, names);
+  }
+  std::string RealPath(const std::string& path) override {
+    ++stats;
+    return real().RealPath(path);
+  }
+  int ReadLink(const std::string& path, std::string& target) override {
+    return real().ReadLink(path, target);
+  }
+  int Chdir(const std::string& path) override { return real().Chdir(path); }
+  std::string GetCwd() override { return real().GetCwd(); }
+
+  int opens = 0, noFollowOpens = 0, reads = 0, seeks = 0, fstats = 0, stats = 0;
+
+ private:
+  static dos::LinuxFs& real() { return dos::RealFs(); }
+};
+
+// What opening and reading a file came to: its bytes, or the run-time
+// error's code and console line.
+struct Outcome {
+  std::string bytes;
+  int code = 0;
+  std::string report;
+  bool operator==(const Outcome&) const = default;
+  friend void PrintTo(const Outcome& o, std::ostream* os) {
+    *os << (o.code == 0 ? "read \"" + o.bytes + "\"" : o.report);
+  }
+};
+
+Outcome Read(std::string bytes) { return Outcome{std::move(bytes), 0, ""}; }
+Outcome Refused(int code) {
+  return Outcome{"", code, "Runtime error " + std::to_string(code) + " at Test."};
+}
+
+template <class File>
+Outcome ReadWhole(const std::function<File*()>& open) {
+  Outcome o;
+  try {
+    std::unique_ptr<File> file(open());
+    o.bytes.resize(static_cast<std::size_t>(file->Size()));
+    file->ReadAt(0, o.bytes.data(), o.bytes.size());
+    file->Close();
+  } catch (const dos::RunError& e) {
+    o.code = e.code();
+    o.report = e.Report();
+  }
+  return o;
+}
+
+class FoundFileTest : public ::testing::Test {
+ protected:
+  FoundFileTest() : drives_("CD") {
+    drives_.Write('C', "in/zq000001.rrr", "report one");
+    drives_.Write('C', "in/zq000002.rrr", "report two");
+    drives_.Write('C', "real/file.rrr", "on the drive");
+    drives_.Write('D', "secret.rrr", "off the drive");
+    unsetenv("DOS_WIDE_LINKS");
+    dos::ResetDrives();
+  }
+  ~FoundFileTest() override {
+    unsetenv("DOS_WIDE_LINKS");
+    dos::ResetDrives();
+  }
+  // The search of the names, as the programs make it.
+  dos::SearchFolder Search(const std::string& pattern, std::vector<dos::DirEntry>& found) {
+    dos::SearchFolder folder;
+    EXPECT_EQ(dos::FindFiles(pattern, 0, found, dos::FindDetail::Names, folder), 0) << pattern;
+    return folder;
+  }
+  std::string In(const std::string& name) { return drives_.Path('C', "in/" + name); }
+  ScratchDrives drives_;
+};
+
+TEST_F(FoundFileTest, OpensWhatTheSearchListedByItsLinuxNameAlone) {
+  std::vector<dos::DirEntry> found;
+  const dos::SearchFolder folder = Search("C:\\IN\\ZQ*.RRR", found);
+  ASSERT_EQ(found.size(), 2u);
+  for (Mode mode : {Mode::ReadOnly, Mode::ReadWrite}) {
+    CountingFs fs;
+    dos::FoundFile file(folder, found[1].name, mode, "Test");
+    EXPECT_EQ(file.Size(), 10u);
+    std::string bytes(10, '\0');
+    file.ReadAt(0, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, "report two");
+    // One open that follows no link, its status, one read: nothing resolved.
+    EXPECT_EQ(fs.opens, 1);
+    EXPECT_EQ(fs.noFollowOpens, 1);
+    EXPECT_EQ(fs.fstats, 1);
+    EXPECT_EQ(fs.reads, 1);
+    EXPECT_EQ(fs.seeks, 0);
+    EXPECT_EQ(fs.stats, 0);
+    // Elsewhere in the file, and past its end, as RecordFile reads.
+    char part[3] = {};
+    file.ReadAt(7, part, 3);
+    EXPECT_EQ(std::string(part, 3), "two");
+    EXPECT_EQ(file.ReadSome(8, part, 3), 2u);
+    EXPECT_EQ(dos::testing::ErrorCodeOf([&] { file.ReadAt(9, part, 2); }), dos::kReadPastEnd);
+    file.Close();
+  }
+}
+
+TEST_F(FoundFileTest, WhatChangedAfterTheSearchIsAnsweredAsItsDosPathIs) {
+  const std::string secret = drives_.Path('D', "secret.rrr");
+  const std::string onDrive = drives_.Path('C', "real/file.rrr");
+  const auto swapIn = [](const std::string& target, const std::string& entry) {
+    ::unlink(entry.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), entry.c_str()), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Mode mode;
+    Outcome expected;
+  };
+  const std::string in = drives_.Path('C', "in");
+  const std::string name = In("zq000001.rrr");
+  const Case cases[] = {
+      {"unchanged", [] {}, Mode::ReadWrite, Read("report one")},
+      {"gone", [&] { ::unlink(name.c_str()); }, Mode::ReadOnly, Refused(dos::kFileNotFound)},
+      {"its folder gone", [&] { std::filesystem::remove_all(in); }, Mode::ReadOnly,
+       Refused(dos::kPathNotFound)},
+      {"a link off the drive", [&] { swapIn(secret, name); }, Mode::ReadOnly,
+       Refused(dos::kAccessDenied)},
+      {"a relative link off the drive", [&] { swapIn("../../drive_d/secret.rrr", name); },
+       Mode::ReadWrite, Refused(dos::kAccessDenied)},
+      {"a link on the drive", [&] { swapIn(onDrive, name); }, Mode::ReadWrite,
+       Read("on the drive")},
+      {"a link to itself", [&] { swapIn(name, name); }, Mode::ReadOnly,
+       Refused(dos::kAccessDenied)},
+      {"a directory",
+       [&] {
+         ::unlink(name.c_str());
+         ::mkdir(name.c_str(), 0755);
+       },
+       Mode::ReadOnly, Refused(dos::kAccessDenied)},
+      {"read-only, to be written", [&] { ::chmod(name.c_str(), 0444); }, Mode::ReadWrite,
+       Refused(dos::kAccessDenied)},
+      {"read-only, to be read", [&] { ::chmod(name.c_str(), 0444); }, Mode::ReadOnly,
+       Read("report one")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(in);
+    drives_.Write('C', "in/zq000001.rrr", "report one");
+    std::vector<dos::DirEntry> found;
+    const dos::SearchFolder folder = Search("C:\\IN\\ZQ*.RRR", found);
+    ASSERT_FALSE(found.empty());
+    c.change();
+    const Outcome byFolder = ReadWhole<dos::FoundFile>(
+        [&] { return new dos::FoundFile(folder, found[0].name, c.mode, "Test"); });
+    const Outcome byPath = ReadWhole<RecordFile>(
+        [&] { return new RecordFile(dos::DosPathOf(folder, found[0].name), c.mode, "Test"); });
+    EXPECT_EQ(byFolder, c.expected);
+    EXPECT_EQ(byFolder, byPath);
+    // Nothing off the drive was read or changed.
+    EXPECT_EQ(drives_.Read('D', "secret.rrr"), "off the drive");
+  }
+}
+
+TEST_F(FoundFileTest, ALinkOffTheDriveIsReadWhereTheSysopAllowsEveryLink) {
+  std::vector<dos::DirEntry> found;
+  const dos::SearchFolder folder = Search("C:\\IN\\ZQ*.RRR", found);
+  const std::string name = In(found[0].name);
+  ::unlink(name.c_str());
+  ASSERT_EQ(::symlink(drives_.Path('D', "secret.rrr").c_str(), name.c_str()), 0);
+  setenv("DOS_WIDE_LINKS", "1", 1);
+  dos::ResetDrives();
+  const Outcome o = ReadWhole<dos::FoundFile>(
+      [&] { return new dos::FoundFile(folder, found[0].name, Mode::ReadOnly, "Test"); });
+  EXPECT_EQ(o, Read("off the drive"));
+}
+
+TEST_F(FoundFileTest, FoundNamesHaveTheDosPathsTheirPathsResolveTo) {
+  drives_.Write('C', "top.rrr", "at the root");
+  ASSERT_EQ(dos::ChangeDir("C:\\IN"), 0);
+  const char* patterns[] = {"zq*.rrr",         "C:*.RRR",   "C:\\IN\\*.*", "c:\\in\\zq000002.rrr",
+                            "..\\in\\ZQ*.RRR", "C:\\*.RRR", "\\*.rrr"};
+  for (const char* pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    std::vector<dos::DirEntry> found;
+    const dos::SearchFolder folder = Search(pattern, found);
+    EXPECT_EQ(folder.dosDir, dos::DirectoryPart(pattern));
+    for (const dos::DirEntry& e : found) {
+      EXPECT_EQ(dos::DosPathOf(folder, e.name), dos::DirectoryPart(pattern) + e.name);
+      EXPECT_EQ(dos::FullPathOf(folder, e.name), dos::FullPath(dos::DosPathOf(folder, e.name)));
+    }
+  }
+  std::vector<dos::DirEntry> found;
+  EXPECT_EQ(dos::FullPathOf(Search("C:\\*.RRR", found), "top.rrr"), "C:\\TOP.RRR");
+  EXPECT_EQ(dos::FullPathOf(Search("zq*.rrr", found), "zq000001.rrr"), "C:\\IN\\ZQ000001.RRR");
+}
+
+TEST_F(FoundFileTest, AFailedSearchListsNoFolder) {
+  std::vector<dos::DirEntry> found;
+  dos::SearchFolder folder{"x", "y", "z"};
+  EXPECT_EQ(dos::FindFiles("C:\\NONE\\*.RRR", 0, found, dos::FindDetail::Names, folder),
+            dos::kPathNotFound);
+  EXPECT_EQ(folder.linuxDir, "");
+  EXPECT_EQ(folder.dosDir, "");
+}
+
+}  // namespace
