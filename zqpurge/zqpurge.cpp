@@ -9,6 +9,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/foundfile.h"
 #include "formats/reportfile.h"
 
 namespace zqpurge {
@@ -34,10 +35,11 @@ const char* ReasonText(rf::HubVerdict::Reason reason) {
   return nullptr;
 }
 
-// The checks of one open file, with their console lines; true when the file
-// is bad. The bytes the check reads are taken in one read: a hub holds many
-// thousands of small report files.
-bool IsBadReportFile(dos::RecordFile& file, const std::string& name) {
+// The checks of one open file (a RecordFile or a FoundFile), with their
+// console lines; true when the file is bad. The bytes the check reads are
+// taken in one read: a hub holds many thousands of small report files.
+template <class File>
+bool IsBadReportFile(File& file, const std::string& name) {
   const std::uint64_t size = file.Size();
   dos::Bytes head(static_cast<std::size_t>(std::min<std::uint64_t>(size, rf::kHubMostRead)));
   if (!head.empty()) file.ReadAt(0, head.data(), head.size());
@@ -49,27 +51,41 @@ bool IsBadReportFile(dos::RecordFile& file, const std::string& name) {
   return verdict.kind == rf::HubVerdict::Kind::Bad;
 }
 
+// Deletes a bad file, by its DOS path: rare enough not to need the search's.
+void Zap(const std::string& dosPath) {
+  dos::Check(dos::DeleteFile(dosPath), kPlace);
+  dos::WriteLn(" file is bad -- zap it ");
+}
+
 }  // namespace
 
 bool CheckReportFile(const std::string& name) {
   dos::RecordFile file(name, dos::RecordFile::Mode::ReadWrite, kPlace);
   const bool bad = IsBadReportFile(file, name);
   file.Close();
-  if (!bad) return false;
-  dos::Check(dos::DeleteFile(name), kPlace);
-  dos::WriteLn(" file is bad -- zap it ");
-  return true;
+  if (bad) Zap(name);
+  return bad;
+}
+
+bool CheckFoundReportFile(const dos::SearchFolder& folder, const std::string& name) {
+  dos::FoundFile file(folder, name, dos::RecordFile::Mode::ReadWrite, kPlace);
+  const bool bad = IsBadReportFile(file, name);
+  file.Close();
+  if (bad) Zap(dos::DosPathOf(folder, name));
+  return bad;
 }
 
 void PurgeReportFiles() {
   for (const char* pattern : rf::kHubPatterns) {
     std::vector<dos::DirEntry> found;
+    dos::SearchFolder folder;
     // Normal files only; a search that matches nothing finds nothing, but
     // a folder that could not be read stops the run rather than pass its
     // damaged files for none. The search never lists a Linux name that a
-    // DOS path would read as another file.
-    if (dos::CheckSearch(dos::FindFiles(pattern, 0, found), kPlace) != 0) continue;
-    for (const dos::DirEntry& entry : found) CheckReportFile(entry.name);
+    // DOS path would read as another file; the names are all it must tell.
+    const int code = dos::FindFiles(pattern, 0, found, dos::FindDetail::Names, folder);
+    if (dos::CheckSearch(code, kPlace) != 0) continue;
+    for (const dos::DirEntry& entry : found) CheckFoundReportFile(folder, entry.name);
   }
 }
 

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "dos/dirsearch.h"
+
 namespace zqpurge {
 
 // Checks one file (its TYPE line and messages on the console) and deletes it
 // when it is bad. Returns true when it was deleted.
 bool CheckReportFile(const std::string& name);
+// The same for a name a search just found in folder, opened by its Linux name.
+bool CheckFoundReportFile(const dos::SearchFolder& folder, const std::string& name);
 // Every matching file of the current directory, pattern by pattern.
 void PurgeReportFiles();
 

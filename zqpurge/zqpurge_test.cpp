@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "dos/error.h"
 #include "dos/testing/fakes.h"
 #include "dos/testing/bytes.h"
@@ -100,17 +103,30 @@ TEST_F(ZqpurgeTest, ChecksEachFileAndDeletesTheBadOnes) {
        " file to short -- first section \n", true},
       {"largest echo count", WithCount(ReportFile({}, 0), 15, 2147483647), "", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Put("ag012045.rrr", c.bytes);
-    console_.output.clear();
-    EXPECT_EQ(CheckReportFile("ag012045.rrr"), c.deleted);
-    const std::uint8_t type = c.bytes.size() > 4 ? static_cast<std::uint8_t>(c.bytes[4]) : 0;
-    EXPECT_EQ(console_.output, "ag012045.rrr TYPE " + std::to_string(type) + "\n" + c.messages +
-                                   (c.deleted ? " file is bad -- zap it \n" : ""));
-    EXPECT_EQ(Exists("ag012045.rrr"), !c.deleted);
-    if (!c.deleted) {
-      EXPECT_EQ(Get("ag012045.rrr"), c.bytes);
+  // By its name, and as the purge finds it: opened by the folder its search
+  // listed.
+  const std::pair<const char*, std::function<bool()>> routes[] = {
+      {"by name", [] { return CheckReportFile("ag012045.rrr"); }},
+      {"found",
+       [this] {
+         PurgeReportFiles();
+         return !Exists("ag012045.rrr");
+       }},
+  };
+  for (const auto& [route, check] : routes) {
+    SCOPED_TRACE(route);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Put("ag012045.rrr", c.bytes);
+      console_.output.clear();
+      EXPECT_EQ(check(), c.deleted);
+      const std::uint8_t type = c.bytes.size() > 4 ? static_cast<std::uint8_t>(c.bytes[4]) : 0;
+      EXPECT_EQ(console_.output, "ag012045.rrr TYPE " + std::to_string(type) + "\n" + c.messages +
+                                     (c.deleted ? " file is bad -- zap it \n" : ""));
+      EXPECT_EQ(Exists("ag012045.rrr"), !c.deleted);
+      if (!c.deleted) {
+        EXPECT_EQ(Get("ag012045.rrr"), c.bytes);
+      }
     }
   }
 }
