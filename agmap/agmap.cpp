@@ -10,6 +10,7 @@
 #include "dos/dirsearch.h"
 #include "dos/drives.h"
 #include "dos/files.h"
+#include "dos/foundfile.h"
 #include "hostlib/hostconfig.h"
 
 namespace agmap {
@@ -37,9 +38,10 @@ void Complain(const std::string& text) { dos::WriteErrorLine(kProgramName, text)
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 
-// The file's bytes, or none with the reason when it is too large to be one.
-std::optional<dos::Bytes> ReadSmallFile(const std::string& path, std::string& error) {
-  dos::RecordFile file(path, dos::RecordFile::Mode::ReadOnly, kPlace);
+// The bytes of an open file (a RecordFile or a FoundFile), or none with the
+// reason when it is too large to be a report data file.
+template <class File>
+std::optional<dos::Bytes> ReadSmallFile(File& file, std::string& error) {
   const std::uint64_t size = file.Size();
   if (size > rf::kLargestReportFile) {
     error = "far too large for a report data file";
@@ -51,13 +53,12 @@ std::optional<dos::Bytes> ReadSmallFile(const std::string& path, std::string& er
   return bytes;
 }
 
-// Reads by the spelling the search found, which the layer opens without
-// scanning the folder; shows the full DOS path.
-void ReadOneFile(const std::string& found, const std::string& path, const std::string& name,
-                 HubModel& model) {
+// Reads one open file into the model; shows the full DOS path.
+template <class File>
+void ReadOneFile(File& file, const std::string& path, const std::string& name, HubModel& model) {
   std::string error;
   rf::ReportContents contents;
-  const std::optional<dos::Bytes> bytes = ReadSmallFile(found, error);
+  const std::optional<dos::Bytes> bytes = ReadSmallFile(file, error);
   if (bytes && rf::DecodeReportFile(*bytes, contents, error)) {
     AddReport(model, contents, path, KindOfName(name));
     return;
@@ -100,27 +101,32 @@ void ReadReportFiles(const std::vector<std::string>& patterns, HubModel& model) 
   // A file that two patterns match counts once.
   std::set<std::string> seen;
   for (const std::string& pattern : patterns) {
-    std::vector<std::string> names;
-    const std::string dir = dos::DirectoryPart(pattern);
     if (HasWildcards(dos::NamePart(pattern))) {
       std::vector<dos::DirEntry> found;
-      // Normal files only; a search that finds nothing adds nothing.
-      if (dos::CheckSearch(dos::FindFiles(pattern, 0, found), "ReadReportFiles") != 0) continue;
-      for (const dos::DirEntry& e : found) names.push_back(e.name);
-    } else {
-      const dos::ResolvedPath where = dos::ResolvePath(pattern);
-      if (where.error != 0 || !where.exists || where.isDirectory) {
-        ++model.damagedFiles;
-        Complain(pattern + ": not found");
-        continue;
+      dos::SearchFolder folder;
+      // Normal files only; a search that finds nothing adds nothing. What
+      // it found is opened by the folder it listed, not by resolving each
+      // name's DOS path again.
+      const int code = dos::FindFiles(pattern, 0, found, dos::FindDetail::Names, folder);
+      if (dos::CheckSearch(code, kPlace) != 0) continue;
+      for (const dos::DirEntry& e : found) {
+        const std::string path = dos::FullPathOf(folder, e.name);
+        if (!seen.insert(path).second) continue;
+        dos::FoundFile file(folder, e.name, dos::RecordFile::Mode::ReadOnly, kPlace);
+        ReadOneFile(file, path, e.name, model);
       }
-      names.push_back(dos::NamePart(pattern));
+      continue;
     }
-    for (const std::string& name : names) {
-      const std::string path = dos::FullPath(dir + name);
-      if (!seen.insert(path).second) continue;
-      ReadOneFile(dir + name, path, name, model);
+    const dos::ResolvedPath where = dos::ResolvePath(pattern);
+    if (where.error != 0 || !where.exists || where.isDirectory) {
+      ++model.damagedFiles;
+      Complain(pattern + ": not found");
+      continue;
     }
+    const std::string path = dos::FullPath(pattern);
+    if (!seen.insert(path).second) continue;
+    dos::RecordFile file(pattern, dos::RecordFile::Mode::ReadOnly, kPlace);
+    ReadOneFile(file, path, dos::NamePart(pattern), model);
   }
 }
 
