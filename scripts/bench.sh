@@ -191,23 +191,37 @@ for count in $REPORTS; do
   row "zqpurge, $count report files, vs reader" "$(ms "$t")" "$(ms "$r")" "$(ratio "$t" "$r")" \
     "at most 1.5x"
 done
-# agmap over whole report files of 20 boards, as many as the first count
+# agmap over whole report files of 20 boards, as many as each count
 # (gen_hub.py's files are for zqpurge: agmap finds them damaged); the page
-# goes to another folder.
-if [[ -x "$BUILD_DIR/bin/agmap" ]]; then
-  n="${REPORTS%% *}"
-  AG="$WORK_DIR/ag$n"
-  mkdir -p "$AG" "$WORK_DIR/page"
-  python3 "$ROOT/scripts/gen_reports.py" "$AG" 20 "$n" >/dev/null
-  sync
-  if [[ -f "$ROOT/scripts/bench_agmap.sh" ]]; then
-    BENCH_RUNS="$RUNS" bash "$ROOT/scripts/bench_agmap.sh" "$BUILD_DIR" "$AG"
-  fi
-  cd "$AG"
-  t="$(median "$RUNS" -N -- env DOS_DRIVE_C="$AG" DOS_DRIVE_E="$WORK_DIR/page" "$BIN/agmap" -o E:/BENCH.HTM)"
-  r="$(median "$RUNS" -N -- "$READER")"
-  row "agmap, $n report files, vs reader" "$(ms "$t")" "$(ms "$r")" "$(ratio "$t" "$r")" \
-    "at most 1.5x"
+# goes to another folder. The page's layout and its forced writes are a
+# fixed cost, so the cost of a file is also shown apart: the difference of
+# the two counts' times over the difference of their counts.
+per_file() { python3 -c 'import sys; print("%.2f us" % ((float(sys.argv[1]) - float(sys.argv[2])) * 1e6 / (int(sys.argv[3]) - int(sys.argv[4]))))' "$@"; }
+if [[ -x "$BIN/agmap" ]]; then
+  mkdir -p "$WORK_DIR/page"
+  first=1 prev_n="" prev_t="" prev_r=""
+  for n in $REPORTS; do
+    AG="$WORK_DIR/ag$n"
+    mkdir -p "$AG"
+    python3 "$ROOT/scripts/gen_reports.py" "$AG" 20 "$n" >/dev/null
+    sync
+    if [[ "$first" == 1 && -f "$ROOT/scripts/bench_agmap.sh" ]]; then
+      BENCH_RUNS="$RUNS" bash "$ROOT/scripts/bench_agmap.sh" "$BUILD_DIR" "$AG"
+    fi
+    cd "$AG"
+    t="$(median "$RUNS" -N -- env DOS_DRIVE_C="$AG" DOS_DRIVE_E="$WORK_DIR/page" "$BIN/agmap" -o E:/BENCH.HTM)"
+    r="$(median "$RUNS" -N -- "$READER")"
+    row "agmap, $n report files, vs reader" "$(ms "$t")" "$(ms "$r")" "$(ratio "$t" "$r")" \
+      "at most 1.5x"
+    if [[ -n "$prev_n" ]]; then
+      pt="$(python3 -c 'import sys; print(float(sys.argv[1]) - float(sys.argv[2]))' "$t" "$prev_t")"
+      pr="$(python3 -c 'import sys; print(float(sys.argv[1]) - float(sys.argv[2]))' "$r" "$prev_r")"
+      row "  a file's cost ($prev_n to $n files)" "$(per_file "$t" "$prev_t" "$n" "$prev_n")" \
+        "$(per_file "$r" "$prev_r" "$n" "$prev_n")" "$(ratio "$pt" "$pr")" "at most 1.5x"
+    fi
+    cd "$WORK_DIR" && rm -rf "$AG"
+    first=0 prev_n="$n" prev_t="$t" prev_r="$r"
+  done
 fi
 
 # pkzip against Info-ZIP zip on the Monday log and on one of 4.4 times as
