@@ -1,6 +1,7 @@
 #include "dos/testing/memoryfs.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -334,6 +335,10 @@ int MemoryFs::Utimens(const std::string& path, const timespec times[2]) {
 }
 
 int MemoryFs::Rename(const std::string& from, const std::string& to) {
+  return Move(from, to, /*replace=*/true);
+}
+
+int MemoryFs::Move(const std::string& from, const std::string& to, bool replace) {
   std::shared_ptr<Node> fromDir, toDir;
   std::string fromLeaf, toLeaf;
   // Both directories are walked before the names are looked at, as Linux
@@ -351,12 +356,16 @@ int MemoryFs::Rename(const std::string& from, const std::string& to) {
   }
   if (!toDot) {
     there = Walk(to, &toDir, &toLeaf, &walked);
-    if (there == root_) return Fail(EBUSY);
+    if (there == root_) return Fail(replace ? EBUSY : EEXIST);
     if (!walked) return -1;
   }
-  if (fromDot || toDot) return Fail(EBUSY);
+  // Linux tells a target that is "." or ".." from a name only after the
+  // source, and without replacing it exists.
+  if (fromDot) return Fail(EBUSY);
+  if (toDot) return Fail(replace ? EBUSY : EEXIST);
   if (node == nullptr) return Fail(fromError);
   if (there == nullptr && errno != ENOENT) return -1;
+  if (!replace && there != nullptr) return Fail(EEXIST);
   if (toDir->links == 0) return Fail(ENOENT);
   if (there == node) return 0;
   const std::vector<std::string> a = Names(Absolute(from)), b = Names(Absolute(to));
@@ -377,6 +386,10 @@ int MemoryFs::Rename(const std::string& from, const std::string& to) {
   Stamp(*fromDir);
   Stamp(*toDir);
   return 0;
+}
+
+int MemoryFs::RenameNoReplace(const std::string& from, const std::string& to) {
+  return Move(from, to, /*replace=*/false);
 }
 
 int MemoryFs::Link(const std::string& from, const std::string& to) {
@@ -446,6 +459,25 @@ int MemoryFs::ReadDir(const std::string& path, std::vector<std::string>& names) 
   if (node == nullptr) return -1;
   if (!node->dir) return Fail(ENOTDIR);
   for (const auto& entry : node->entries) names.push_back(entry.first);
+  return 0;
+}
+
+int MemoryFs::ReadDir(const std::string& path, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  const std::shared_ptr<Node> node = Walk(path);
+  if (node == nullptr) return -1;
+  if (!node->dir) return Fail(ENOTDIR);
+  entries.reserve(node->entries.size());
+  for (const auto& [name, child] : node->entries)
+    entries.push_back(FolderEntry{name, child->dir ? DT_DIR : DT_REG});
+  return 0;
+}
+
+int MemoryFs::Access(const std::string& path, int mode) {
+  const std::shared_ptr<Node> n = Walk(path);
+  if (n == nullptr) return -1;
+  // Root may do anything but run a file that no one may run.
+  if ((mode & X_OK) != 0 && !n->dir && (n->mode & 0111) == 0) return Fail(EACCES);
   return 0;
 }
 

@@ -44,13 +44,16 @@ class MemoryFs final : public LinuxFs {
   int Truncate(const std::string& path, off_t size) override;
   int Mkstemp(std::string& pattern) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int Mkdir(const std::string& path, mode_t mode) override;
   int Rmdir(const std::string& path) override;
   int ReadDir(const std::string& path, std::vector<std::string>& names) override;
+  int ReadDir(const std::string& path, std::vector<FolderEntry>& entries) override;
   std::string RealPath(const std::string& path) override;
   int ReadLink(const std::string& path, std::string& target) override;
+  int Access(const std::string& path, int mode) override;
   int Chdir(const std::string& path) override;
   std::string GetCwd() override;
 
@@ -66,6 +69,8 @@ class MemoryFs final : public LinuxFs {
   std::shared_ptr<Node> Walk(const std::string& path, std::shared_ptr<Node>* dir = nullptr,
                              std::string* leaf = nullptr, bool* walked = nullptr);
   OpenFile* Find(int fd);
+  // Rename, or with replace false renameat2's RENAME_NOREPLACE.
+  int Move(const std::string& from, const std::string& to, bool replace);
   void Stamp(Node& node);
 
   std::shared_ptr<Node> root_;
