@@ -469,7 +469,7 @@ int MemoryFs::ReadDir(const std::string& path, std::vector<FolderEntry>& entries
   if (!node->dir) return Fail(ENOTDIR);
   entries.reserve(node->entries.size());
   for (const auto& [name, child] : node->entries)
-    entries.push_back(FolderEntry{name, child->dir ? DT_DIR : DT_REG});
+    entries.push_back(FolderEntry{name, static_cast<unsigned char>(child->dir ? DT_DIR : DT_REG)});
   return 0;
 }
 
