@@ -161,7 +161,13 @@ bool Board::MakeDirs(const std::string& path) const {
 // a stream that cannot be opened writes nothing.
 void Board::Write(char drive, std::string_view rel, std::string_view bytes) const {
   const std::string path = Path(drive, rel);
-  if (!MakeDirs(path.substr(0, path.rfind('/')))) return;
+  const std::string dir = path.substr(0, path.rfind('/'));
+  // In memory, one walk makes what is missing.
+  if (memory_) {
+    memory_->MakeDirs(dir);
+  } else if (!MakeDirs(dir)) {
+    return;
+  }
   dos::LinuxFs& fs = dos::Fs();
   const int fd = fs.Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/linuxfs.h"
@@ -21,7 +22,8 @@ class MemoryFs final : public LinuxFs {
   MemoryFs(const MemoryFs&) = delete;
   MemoryFs& operator=(const MemoryFs&) = delete;
 
-  // The directories of an absolute path, made where missing (mkdir -p).
+  // The directories of an absolute path, made where missing (mkdir -p);
+  // none below a file.
   void MakeDirs(const std::string& path);
   // Every file and directory gone but the root; open files stay usable.
   void Clear();
@@ -79,6 +81,7 @@ class MemoryFs final : public LinuxFs {
   unsigned nextTemp_ = 0;
   int nextFd_ = 1 << 20;
   ino_t nextIno_ = 2;
+  std::vector<std::string_view> walkNames_;  // Walk's, kept for its capacity
 };
 
 }  // namespace dos::testing
