@@ -1,6 +1,5 @@
 #include "dos/dirsearch.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/folder.h"
+#include "dos/linuxfs.h"
 #include "dos/text.h"
 
 namespace dos {
@@ -45,7 +45,7 @@ bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::str
 
 bool EntryFor(const std::string& linuxPath, const std::string& name, DirEntry& entry) {
   struct stat st {};
-  if (stat(linuxPath.c_str(), &st) != 0 && lstat(linuxPath.c_str(), &st) != 0) return false;
+  if (Fs().Stat(linuxPath, st) != 0 && Fs().Lstat(linuxPath, st) != 0) return false;
   entry.name = name;
   entry.attr = 0;
   if (S_ISDIR(st.st_mode)) {
@@ -112,24 +112,23 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
     return 0;
   }
 
-  const int unread = ForEachEntry(dir.linuxPath, [&](const dirent& entry) {
-    const dirent* de = &entry;
-    std::string name = de->d_name;
+  const int unread = ForEachEntry(dir.linuxPath, [&](const FolderEntry& entry) {
+    const std::string& name = entry.name;
     // Only names DOS could hold: a longer one would be opened as its 8.3
     // cut, which is another file or none. The layer's own temporaries
     // (".~NAME.~XXXXXX") are never DOS names, so no search finds them.
     if (!IsDosName(name)) return;
     if (!WildcardMatch(namePattern, name)) return;
     DirEntry e;
-    if (detail == FindDetail::Names && (de->d_type == DT_REG || de->d_type == DT_DIR)) {
+    if (detail == FindDetail::Names && (entry.type == DT_REG || entry.type == DT_DIR)) {
       e.name = name;
-      e.attr = de->d_type == DT_DIR ? kAttrDirectory : kAttrArchive;
+      e.attr = entry.type == DT_DIR ? kAttrDirectory : kAttrArchive;
     } else {
       std::string full = dir.linuxPath;
       if (full.back() != '/') full += '/';
       full += name;
       // What it returns can be opened: a link off the drive cannot.
-      if ((de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) && LinkLeavesDrive(dir, full))
+      if ((entry.type == DT_LNK || entry.type == DT_UNKNOWN) && LinkLeavesDrive(dir, full))
         return;
       if (!EntryFor(full, name, e)) return;
     }

@@ -1,8 +1,6 @@
 #include "dos/drives.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +13,7 @@
 #include "dos/error.h"
 #include "dos/faults.h"
 #include "dos/folder.h"
+#include "dos/linuxfs.h"
 #include "dos/linuxpath.h"
 #include "dos/text.h"
 
@@ -60,11 +59,7 @@ Components SplitLinux(const std::string& path) {
   return parts;
 }
 
-std::string RealPath(const std::string& path) {
-  char buf[PATH_MAX];
-  if (realpath(path.c_str(), buf) == nullptr) return {};
-  return buf;
-}
+std::string RealPath(const std::string& path) { return Fs().RealPath(path); }
 
 void Load() {
   if (state.loaded) return;
@@ -88,9 +83,9 @@ void Load() {
 
   // The current drive is the one whose directory holds the working
   // directory; the longest match wins.
-  char cwdBuf[PATH_MAX];
-  if (getcwd(cwdBuf, sizeof cwdBuf) == nullptr) return;
-  Components cwd = SplitLinux(RealPath(cwdBuf));
+  const std::string cwdPath = Fs().GetCwd();
+  if (cwdPath.empty()) return;
+  Components cwd = SplitLinux(RealPath(cwdPath));
   std::size_t best = 0;
   bool found = false;
   for (int i = 0; i < 26; ++i) {
@@ -115,7 +110,7 @@ void Load() {
 
 bool IsDir(const std::string& linuxPath) {
   struct stat st {};
-  return stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Fs().Stat(linuxPath, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The name of the entry in dir matching name: exact spelling first, else the
@@ -126,17 +121,17 @@ bool IsDir(const std::string& linuxPath) {
 std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name,
                                       bool& isLink, int& error) {
   struct stat st {};
-  if (lstat(JoinLinux(dir, {name}).c_str(), &st) == 0) {
+  if (Fs().Lstat(JoinLinux(dir, {name}), st) == 0) {
     isLink = S_ISLNK(st.st_mode);
     return name;
   }
   std::vector<std::string> matches;
-  error = ForEachEntry(dir, [&](const dirent& e) {
-    if (EqualNoCase(e.d_name, name)) matches.emplace_back(e.d_name);
+  error = ForEachEntry(dir, [&](const FolderEntry& e) {
+    if (EqualNoCase(e.name, name)) matches.emplace_back(e.name);
   });
   if (error != 0 || matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
-  isLink = lstat(JoinLinux(dir, {matches.front()}).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  isLink = Fs().Lstat(JoinLinux(dir, {matches.front()}), st) == 0 && S_ISLNK(st.st_mode);
   return matches.front();
 }
 
@@ -153,17 +148,15 @@ std::string FollowLinks(const std::string& path, int depth = 0) {
   constexpr int kMaxLinks = 40;  // as the kernel's own limit
   if (depth > kMaxLinks) return {};
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
+  if (Fs().Lstat(path, st) != 0) {
     const std::string dir = RealPath(ParentOf(path));
     if (dir.empty()) return {};
     const std::string name = path.substr(path.find_last_of('/') + 1);
     return dir == "/" ? "/" + name : dir + "/" + name;
   }
   if (std::string real = RealPath(path); !real.empty() || !S_ISLNK(st.st_mode)) return real;
-  char buf[PATH_MAX];
-  const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
-  std::string target(buf, static_cast<std::size_t>(n));
+  std::string target;
+  if (Fs().ReadLink(path, target) != 0 || target.empty() || target.size() >= PATH_MAX) return {};
   if (target[0] != '/') target = ParentOf(path) + "/" + target;
   return FollowLinks(target, depth + 1);
 }
@@ -340,7 +333,7 @@ Resolution Resolve(std::string_view dosPath) {
   }
   if (r.path.exists) {
     struct stat st {};
-    r.path.exists = stat(linux.c_str(), &st) == 0 || lstat(linux.c_str(), &st) == 0;
+    r.path.exists = Fs().Stat(linux, st) == 0 || Fs().Lstat(linux, st) == 0;
     r.path.isDirectory = r.path.exists && S_ISDIR(st.st_mode);
     r.path.readOnly = r.path.exists && (st.st_mode & 0222) == 0;
   }
@@ -384,7 +377,7 @@ std::string DriveFault() { return state.driveFault; }
 
 std::string FileBehindLinks(const std::string& linuxPath) {
   struct stat st {};
-  if (lstat(linuxPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return linuxPath;
+  if (Fs().Lstat(linuxPath, st) != 0 || !S_ISLNK(st.st_mode)) return linuxPath;
   std::string target = FollowLinks(linuxPath);
   return target.empty() ? linuxPath : target;
 }
@@ -394,7 +387,7 @@ bool LinkLeavesDrive(const ResolvedPath& dir, const std::string& linuxEntry) {
   if (state.wideLinks || dir.drive == 0 || !state.roots[dir.drive - 'A']) return false;
   // The folder itself was resolved on the drive: only a link can leave it.
   struct stat st {};
-  if (lstat(linuxEntry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  if (Fs().Lstat(linuxEntry, st) != 0 || !S_ISLNK(st.st_mode)) return false;
   return !StaysOnDrive(dir.drive, linuxEntry);
 }
 
@@ -426,7 +419,7 @@ int ChangeDir(std::string_view dosPath) {
   Resolution r = Resolve(dosPath);
   if (r.path.error) return DirectoryError(r.path.error);
   if (!r.path.exists || !r.path.isDirectory) return kPathNotFound;
-  if (chdir(r.path.linuxPath.c_str()) != 0) return kPathNotFound;
+  if (Fs().Chdir(r.path.linuxPath) != 0) return kPathNotFound;
   state.currentDirs[r.path.drive - 'A'] = r.parts;
   state.currentDrive = r.path.drive;
   return 0;
@@ -438,9 +431,9 @@ int ChangeDrive(char letter) {
   auto root = DriveRoot(letter);
   if (!root) return kInvalidDrive;
   Components& parts = state.currentDirs[letter - 'A'];
-  if (chdir(JoinLinux(*root, parts).c_str()) != 0) {
+  if (Fs().Chdir(JoinLinux(*root, parts)) != 0) {
     parts.clear();
-    if (chdir(root->c_str()) != 0) return kInvalidDrive;
+    if (Fs().Chdir(*root) != 0) return kInvalidDrive;
   }
   state.currentDrive = letter;
   return 0;
@@ -451,7 +444,7 @@ int MakeDir(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return DirectoryError(p.error);
   if (p.exists) return kAccessDenied;
-  if (mkdir(p.linuxPath.c_str(), 0777) != 0) return ErrnoCode();
+  if (Fs().Mkdir(p.linuxPath, 0777) != 0) return ErrnoCode();
   return 0;
 }
 
@@ -460,7 +453,7 @@ int RemoveDir(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);
   if (p.error) return DirectoryError(p.error);
   if (!p.exists || !p.isDirectory) return kPathNotFound;
-  if (rmdir(p.linuxPath.c_str()) != 0) return kAccessDenied;
+  if (Fs().Rmdir(p.linuxPath) != 0) return kAccessDenied;
   return 0;
 }
 
@@ -471,7 +464,7 @@ int DeleteFile(std::string_view dosPath) {
   if (!p.exists) return kFileNotFound;
   // DOS refuses to delete a read-only file, also where Linux (as root) would not.
   if (p.isDirectory || p.readOnly) return kAccessDenied;
-  if (unlink(p.linuxPath.c_str()) != 0) return ErrnoCode();
+  if (Fs().Unlink(p.linuxPath) != 0) return ErrnoCode();
   return 0;
 }
 
@@ -484,7 +477,7 @@ int RenameFile(std::string_view from, std::string_view to) {
   if (b.error) return b.error;
   if (b.exists) return kAccessDenied;
   NoteRename(a.linuxPath, b.linuxPath, /*restoreSource=*/true);
-  if (rename(a.linuxPath.c_str(), b.linuxPath.c_str()) != 0) return ErrnoCode();
+  if (Fs().Rename(a.linuxPath, b.linuxPath) != 0) return ErrnoCode();
   return 0;
 }
 

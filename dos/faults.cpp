@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dos/error.h"
+#include "dos/linuxfs.h"
 
 namespace dos {
 namespace {
@@ -84,37 +85,39 @@ std::map<std::string, Pending>* Journal() {
 }
 
 std::optional<Snapshot> Take(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  LinuxFs& fs = Fs();
+  int fd = fs.Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return std::nullopt;
   Snapshot s;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fs.Fstat(fd, st) == 0 && S_ISREG(st.st_mode)) {
     s.mode = st.st_mode & 07777;
     s.mtime = st.st_mtim;
     char buf[65536];
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.bytes.append(buf, static_cast<std::size_t>(n));
+    while ((n = fs.Read(fd, buf, sizeof buf)) > 0) s.bytes.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  fs.Close(fd);
   return s;
 }
 
 void Restore(const std::string& path, const std::optional<Snapshot>& s) {
+  LinuxFs& fs = Fs();
   if (!s) {
-    ::unlink(path.c_str());
+    fs.Unlink(path);
     return;
   }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, s->mode);
+  int fd = fs.Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, s->mode);
   if (fd < 0) return;
   std::size_t done = 0;
   while (done < s->bytes.size()) {
-    ssize_t n = ::write(fd, s->bytes.data() + done, s->bytes.size() - done);
+    ssize_t n = fs.Write(fd, s->bytes.data() + done, s->bytes.size() - done);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   const timespec times[2] = {s->mtime, s->mtime};
-  futimens(fd, times);
-  ::close(fd);
+  fs.Futimens(fd, times);
+  fs.Close(fd);
 }
 
 // The power goes: what no force made durable goes back, then the program

@@ -1,15 +1,13 @@
 #include "dos/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -18,6 +16,7 @@
 #include "dos/error.h"
 #include "dos/faults.h"
 #include "dos/folder.h"
+#include "dos/linuxfs.h"
 #include "dos/lock.h"
 
 namespace dos {
@@ -54,10 +53,31 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-void WriteBytes(std::FILE* file, const void* data, std::size_t size, const char* place) {
-  if (file == nullptr) RuntimeError(kFileNotOpen, place);
-  if (size == 0) return;
-  if (std::fwrite(data, 1, size, file) != size) RuntimeError(kWriteFailure, place);
+// Writes every byte, a short write continued as a stream continues it;
+// false at the first write that fails.
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = Fs().Write(fd, at, size);
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads up to size bytes from the descriptor's offset: fewer only at the
+// end; -1 when a read failed.
+ssize_t ReadAll(int fd, void* data, std::size_t size) {
+  char* at = static_cast<char*>(data);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = Fs().Read(fd, at + got, size - got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
 }
 
 // The DOS run time appends to a text file in place of the first Ctrl-Z in
@@ -65,21 +85,22 @@ void WriteBytes(std::FILE* file, const void* data, std::size_t size, const char*
 // every reader, which stops there.
 void CutAtTrailingCtrlZ(const std::string& path, const char* place) {
   constexpr off_t kBlock = 128;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return;  // a new file; opening it for appending reports a fault
+  LinuxFs& fs = Fs();
+  const int fd = fs.Open(path, O_RDONLY, 0);
+  if (fd < 0) return;  // a new file; opening it for appending reports a fault
   off_t cut = -1;
   struct stat st {};
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (fs.Fstat(fd, st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     const off_t start = st.st_size > kBlock ? st.st_size - kBlock : 0;
     unsigned char block[kBlock];
-    if (fseeko(f, start, SEEK_SET) == 0) {
-      const std::size_t n = std::fread(block, 1, sizeof block, f);
-      for (std::size_t i = 0; i < n && cut < 0; ++i)
+    if (fs.Seek(fd, start, SEEK_SET) == start) {
+      const ssize_t n = ReadAll(fd, block, sizeof block);
+      for (ssize_t i = 0; i < n && cut < 0; ++i)
         if (block[i] == kCtrlZ) cut = start + static_cast<off_t>(i);
     }
   }
-  std::fclose(f);
-  if (cut >= 0 && ::truncate(path.c_str(), cut) != 0) ErrnoError(place);
+  fs.Close(fd);
+  if (cut >= 0 && fs.Truncate(path, cut) != 0) ErrnoError(place);
 }
 
 // The hidden temporary a rewrite of name writes first (TemporaryTemplate):
@@ -124,12 +145,12 @@ int RemoveStaleTemporariesOf(const std::string& linuxTarget) {
   std::string dir = slash == std::string::npos ? "./" : linuxTarget.substr(0, slash + 1);
   std::string name = linuxTarget.substr(slash == std::string::npos ? 0 : slash + 1);
   const std::time_t now = std::time(nullptr);
-  return ForEachEntry(dir, [&](const dirent& e) {
-    if (!IsTemporaryOf(e.d_name, name)) return;
-    const std::string path = dir + e.d_name;
+  return ForEachEntry(dir, [&](const FolderEntry& e) {
+    if (!IsTemporaryOf(e.name, name)) return;
+    const std::string path = dir + e.name;
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (now - st.st_mtime > kStaleAfterSeconds) ::unlink(path.c_str());
+    if (Fs().Lstat(path, st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (now - st.st_mtime > kStaleAfterSeconds) Fs().Unlink(path);
   });
 }
 
@@ -138,10 +159,10 @@ int RemoveStaleTemporariesOf(const std::string& linuxTarget) {
 bool SyncDirectoryOf(const std::string& linuxPath) {
   std::size_t slash = linuxPath.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : linuxPath.substr(0, slash + 1);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = Fs().Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return false;
-  bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a directory
-  ::close(fd);
+  bool ok = Fs().Fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a directory
+  Fs().Close(fd);
   if (ok) NoteDirectoryForced(linuxPath);
   return ok;
 }
@@ -162,35 +183,49 @@ std::string TemporaryTemplate(const std::string& linuxTarget) {
   return linuxTarget.substr(0, slash + 1) + ".~" + linuxTarget.substr(slash + 1) + ".~XXXXXX";
 }
 
+// Written bytes wait in a buffer of this size: a rewrite writes a record
+// or a line at a time, and nothing reads the temporary before the rename.
+constexpr std::size_t kRewriteBuffer = 65536;
+
 FileRewrite::FileRewrite(std::string_view dosPath, const char* place) : place_(place) {
   // Through a link, the file it names is replaced, beside itself, and the
   // link stays.
   target_ = FileBehindLinks(NewFile(dosPath, place));
   if (int unread = RemoveStaleTemporariesOf(target_)) RuntimeError(unread, place);
   std::string pattern = TemporaryTemplate(target_);
-  int fd = mkstemp(pattern.data());
+  int fd = Fs().Mkstemp(pattern);
   if (fd < 0) ErrnoError(place);
   temp_ = pattern;
   NoteFileCreated(temp_);
-  file_ = fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(temp_.c_str());
-    errno = err;
-    ErrnoError(place);
-  }
+  fd_ = fd;
 }
 
 FileRewrite::~FileRewrite() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    ::unlink(temp_.c_str());
+  if (fd_ >= 0) {
+    // What the buffer holds goes with the temporary.
+    Fs().Close(fd_);
+    Fs().Unlink(temp_);
   }
 }
 
+bool FileRewrite::Flush() {
+  const bool ok = WriteAll(fd_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return ok;
+}
+
 void FileRewrite::Write(const void* data, std::size_t size) {
-  WriteBytes(file_, data, size, place_);
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
+  if (size == 0) return;
+  if (buffer_.size() + size > kRewriteBuffer) {
+    if (!Flush()) RuntimeError(kWriteFailure, place_);
+    // A block as large as the buffer goes straight to the file.
+    if (size >= kRewriteBuffer) {
+      if (!WriteAll(fd_, data, size)) RuntimeError(kWriteFailure, place_);
+      return;
+    }
+  }
+  buffer_.append(static_cast<const char*>(data), size);
 }
 
 void FileRewrite::WriteLine(std::string_view text) {
@@ -199,40 +234,41 @@ void FileRewrite::WriteLine(std::string_view text) {
 }
 
 void FileRewrite::Commit(FileLock& held) {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
   // The old file stays locked until the new one has the name: a waiter that
   // won the old one before the rename would take it for the file named.
   FileLock next;
-  if (held.held() && !next.Adopt(fileno(file_))) RuntimeError(kAccessDenied, place_);
+  if (held.held() && !next.Adopt(fd_)) RuntimeError(kAccessDenied, place_);
   Commit();
   std::swap(held.fd_, next.fd_);
 }
 
 void FileRewrite::Commit() {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
   if (int fault = WriteFaultDue(/*cutDeferrable=*/true)) RuntimeError(fault, place_);
-  bool ok = std::fflush(file_) == 0;
+  LinuxFs& fs = Fs();
+  bool ok = Flush();
   if (stamped_) {
     timespec times[2];
     times[0].tv_sec = times[1].tv_sec = UnixTimeFromStamp(stamp_);
     times[0].tv_nsec = times[1].tv_nsec = 0;
-    ok = ok && futimens(fileno(file_), times) == 0;
+    ok = ok && fs.Futimens(fd_, times) == 0;
   }
-  ok = ok && fsync(fileno(file_)) == 0;
+  ok = ok && fs.Fsync(fd_) == 0;
   if (ok) NoteFileForced(temp_);
   struct stat st {};
-  mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
-  ok = fchmod(fileno(file_), mode) == 0 && ok;
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
+  mode_t mode = fs.Stat(target_, st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+  ok = fs.Fchmod(fd_, mode) == 0 && ok;
+  ok = fs.Close(fd_) == 0 && ok;
+  fd_ = -1;
   if (!ok) {
-    ::unlink(temp_.c_str());
+    fs.Unlink(temp_);
     RuntimeError(kWriteFailure, place_);
   }
   NoteRename(temp_, target_, /*restoreSource=*/false);
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (fs.Rename(temp_, target_) != 0) {
     int err = errno;
-    ::unlink(temp_.c_str());
+    fs.Unlink(temp_);
     errno = err;
     ErrnoError(place_);
   }
@@ -246,18 +282,19 @@ AppendFile::AppendFile(std::string_view dosPath, const char* place) : place_(pla
   path_ = NewFile(dosPath, place);
   NoteFileWrite(path_);
   CutAtTrailingCtrlZ(path_, place);
-  file_ = std::fopen(path_.c_str(), "ab");
-  if (file_ == nullptr) ErrnoError(place);
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  fd_ = Fs().Open(path_, O_WRONLY | O_CREAT | O_APPEND, 0666);
+  if (fd_ < 0) ErrnoError(place);
 }
 
 AppendFile::~AppendFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) Fs().Close(fd_);
 }
 
 void AppendFile::Write(const void* data, std::size_t size) {
   NoteFileWrite(path_);
-  WriteBytes(file_, data, size, place_);
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
+  if (size == 0) return;
+  if (!WriteAll(fd_, data, size)) RuntimeError(kWriteFailure, place_);
 }
 
 void AppendFile::WriteLine(std::string_view text) {
@@ -266,58 +303,111 @@ void AppendFile::WriteLine(std::string_view text) {
 }
 
 std::uint64_t AppendFile::Size() {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
   struct stat st {};
-  if (fstat(fileno(file_), &st) != 0) ErrnoError(place_);
+  if (Fs().Fstat(fd_, st) != 0) ErrnoError(place_);
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool AppendFile::CutBack(std::uint64_t size) noexcept {
-  if (file_ == nullptr) return false;
+  if (fd_ < 0) return false;
   NoteFileWrite(path_);
-  return ftruncate(fileno(file_), static_cast<off_t>(size)) == 0;
+  return Fs().Ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
 void AppendFile::Sync() {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) RuntimeError(kWriteFailure, place_);
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
+  if (Fs().Fsync(fd_) != 0) RuntimeError(kWriteFailure, place_);
   NoteFileForced(path_);
 }
 
 void AppendFile::Close() {
-  if (file_ == nullptr) return;
+  if (fd_ < 0) return;
   if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
-  bool ok = std::fflush(file_) == 0;
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
+  const bool ok = Fs().Close(fd_) == 0;
+  fd_ = -1;
   if (!ok) RuntimeError(kWriteFailure, place_);
 }
 
 // ---- RecordFile
 
+namespace {
+
+// A read ahead is one block of this size, on its boundary, as a stream
+// reads; a larger read goes straight to the caller.
+constexpr std::size_t kReadBlock = 4096;
+
+}  // namespace
+
 RecordFile::RecordFile(std::string_view dosPath, Mode mode, const char* place) : place_(place) {
   path_ = ExistingFile(dosPath, place, mode == Mode::ReadWrite);
-  file_ = std::fopen(path_.c_str(), mode == Mode::ReadOnly ? "rb" : "r+b");
-  if (file_ == nullptr) ErrnoError(place);
+  fd_ = Fs().Open(path_, mode == Mode::ReadOnly ? O_RDONLY : O_RDWR, 0666);
+  if (fd_ < 0) ErrnoError(place);
 }
 
 RecordFile::~RecordFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) Fs().Close(fd_);
+}
+
+void RecordFile::Forget() {
+  cache_.clear();
+  offset_ = -1;
 }
 
 std::uint64_t RecordFile::Size() {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
   struct stat st {};
-  if (fstat(fileno(file_), &st) != 0) ErrnoError(place_);
+  if (Fs().Fstat(fd_, st) != 0) ErrnoError(place_);
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::size_t RecordFile::ReadSome(std::uint64_t offset, void* data, std::size_t size) {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) RuntimeError(kReadPastEnd, place_);
-  std::size_t n = std::fread(data, 1, size, file_);
-  if (n < size && std::ferror(file_)) RuntimeError(kReadPastEnd, place_);
-  return n;
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
+  // An offset past what lseek takes fails as the seek to it would.
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) RuntimeError(kReadPastEnd, place_);
+  char* out = static_cast<char*>(data);
+  std::size_t got = 0;
+  const auto seekTo = [&](std::uint64_t at) {
+    if (offset_ == static_cast<std::int64_t>(at)) return;
+    offset_ = -1;
+    if (Fs().Seek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) RuntimeError(kReadPastEnd, place_);
+    offset_ = static_cast<std::int64_t>(at);
+  };
+  while (got < size) {
+    const std::uint64_t at = offset + got;
+    if (at >= cacheAt_ && at - cacheAt_ < cache_.size()) {
+      const std::size_t from = static_cast<std::size_t>(at - cacheAt_);
+      const std::size_t n = std::min(size - got, cache_.size() - from);
+      std::memcpy(out + got, cache_.data() + from, n);
+      got += n;
+      continue;
+    }
+    if (size - got >= kReadBlock) {
+      seekTo(at);
+      const ssize_t n = ReadAll(fd_, out + got, size - got);
+      if (n < 0) {
+        offset_ = -1;
+        RuntimeError(kReadPastEnd, place_);
+      }
+      offset_ += n;
+      got += static_cast<std::size_t>(n);
+      break;
+    }
+    const std::uint64_t block = at - at % kReadBlock;
+    cache_.clear();
+    seekTo(block);
+    cache_.resize(kReadBlock);
+    const ssize_t n = Fs().Read(fd_, cache_.data(), kReadBlock);
+    if (n < 0) {
+      Forget();
+      RuntimeError(kReadPastEnd, place_);
+    }
+    cache_.resize(static_cast<std::size_t>(n));
+    cacheAt_ = block;
+    offset_ += n;
+    if (at - block >= cache_.size()) break;  // the end of the file
+  }
+  return got;
 }
 
 void RecordFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) {
@@ -325,35 +415,38 @@ void RecordFile::ReadAt(std::uint64_t offset, void* data, std::size_t size) {
 }
 
 void RecordFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
   if (int fault = WriteFaultDue()) RuntimeError(fault, place_);
-  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) RuntimeError(kWriteFailure, place_);
-  NoteFileWrite(path_);
-  if (std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0)
+  // What was read ahead may be what this changes.
+  Forget();
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+      Fs().Seek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
     RuntimeError(kWriteFailure, place_);
+  NoteFileWrite(path_);
+  if (!WriteAll(fd_, data, size)) RuntimeError(kWriteFailure, place_);
+  offset_ = static_cast<std::int64_t>(offset + size);
 }
 
 bool RecordFile::CutBack(std::uint64_t size) noexcept {
-  if (file_ == nullptr) return false;
-  // Bytes a failed write left in the buffer would come back at the close.
-  __fpurge(file_);
+  if (fd_ < 0) return false;
+  Forget();
   NoteFileWrite(path_);
-  if (ftruncate(fileno(file_), static_cast<off_t>(size)) != 0 || fsync(fileno(file_)) != 0)
-    return false;
+  if (Fs().Ftruncate(fd_, static_cast<off_t>(size)) != 0 || Fs().Fsync(fd_) != 0) return false;
   NoteFileForced(path_);
   return true;
 }
 
 void RecordFile::Sync() {
-  if (file_ == nullptr) RuntimeError(kFileNotOpen, place_);
-  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) RuntimeError(kWriteFailure, place_);
+  if (fd_ < 0) RuntimeError(kFileNotOpen, place_);
+  if (Fs().Fsync(fd_) != 0) RuntimeError(kWriteFailure, place_);
   NoteFileForced(path_);
 }
 
 void RecordFile::Close() {
-  if (file_ == nullptr) return;
-  bool ok = std::fclose(file_) == 0;
-  file_ = nullptr;
+  if (fd_ < 0) return;
+  Forget();
+  const bool ok = Fs().Close(fd_) == 0;
+  fd_ = -1;
   if (!ok) RuntimeError(kWriteFailure, place_);
 }
 
@@ -375,7 +468,7 @@ bool PathExists(std::string_view dosPath) {
 std::uint64_t FileSize(std::string_view dosPath, const char* place) {
   std::string path = ExistingFile(dosPath, place);
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) ErrnoError(place);
+  if (Fs().Stat(path, st) != 0) ErrnoError(place);
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -384,7 +477,7 @@ int GetFileStamp(std::string_view dosPath, std::uint32_t& stamp) {
   if (p.error) return p.error;
   if (!p.exists) return kFileNotFound;
   struct stat st {};
-  if (stat(p.linuxPath.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  if (Fs().Stat(p.linuxPath, st) != 0) return DosErrorFromErrno(errno);
   stamp = StampFromUnixTime(st.st_mtime);
   return 0;
 }
@@ -397,7 +490,7 @@ int SetFileStamp(std::string_view dosPath, std::uint32_t stamp) {
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = UnixTimeFromStamp(stamp);
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  if (utimensat(AT_FDCWD, p.linuxPath.c_str(), times, 0) != 0) return DosErrorFromErrno(errno);
+  if (Fs().Utimens(p.linuxPath, times) != 0) return DosErrorFromErrno(errno);
   return 0;
 }
 

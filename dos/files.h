@@ -49,9 +49,13 @@ class FileRewrite {
   void Commit(FileLock& held);
 
  private:
+  // Hands what the buffer holds to the file; false when a write failed.
+  bool Flush();
+
   const char* place_;
   std::string target_, temp_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::string buffer_;  // written bytes not yet handed to the file
   std::uint32_t stamp_ = 0;
   bool stamped_ = false;
 };
@@ -86,7 +90,7 @@ class AppendFile {
  private:
   const char* place_;
   std::string path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
 };
 
 // An existing file opened for reading and writing (deny-none: nothing is
@@ -113,9 +117,17 @@ class RecordFile {
   void Close();
 
  private:
+  // Forgets what was read ahead, and where the file's offset stands.
+  void Forget();
+
   const char* place_;
   std::string path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  // Bytes read ahead from cacheAt_, as a stream's buffer holds them: the
+  // records of a file are mostly read in order, a few bytes at a time.
+  std::string cache_;
+  std::uint64_t cacheAt_ = 0;
+  std::int64_t offset_ = -1;  // the descriptor's offset, -1 when not known
 };
 
 // Whole small files. ReadFileBytes is for files of bounded size only.

@@ -1,7 +1,7 @@
 #include "dos/folder.h"
 
 #include <cerrno>
-#include <cstring>
+#include <vector>
 
 #include "dos/error.h"
 
@@ -15,23 +15,13 @@ int DirectoryReadError(int err) {
   return code;
 }
 
-int ForEachEntry(const std::string& linuxDir, const std::function<void(const dirent&)>& each) {
-  DIR* d = ::opendir(linuxDir.c_str());
-  if (d == nullptr) return DirectoryReadError(errno);
-  int code = 0;
-  for (;;) {
-    // readdir tells its end from its failure only by errno.
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (e == nullptr) {
-      if (errno != 0) code = DirectoryReadError(errno);
-      break;
-    }
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    each(*e);
-  }
-  ::closedir(d);
-  return code;
+int ForEachEntry(const std::string& linuxDir, const std::function<void(const FolderEntry&)>& each) {
+  std::vector<FolderEntry> entries;
+  const int failed = Fs().ReadDir(linuxDir, entries);
+  const int err = errno;
+  // Read whole first: a caller may remove what it is passed.
+  for (const FolderEntry& e : entries) each(e);
+  return failed == 0 ? 0 : DirectoryReadError(err);
 }
 
 }  // namespace dos

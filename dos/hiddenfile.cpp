@@ -10,6 +10,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/faults.h"
+#include "dos/linuxfs.h"
 
 namespace dos {
 namespace {
@@ -31,10 +32,10 @@ std::string HiddenPath(std::string_view dosDir, std::string_view name, const cha
 
 bool SyncDirectory(const std::string& path) {
   const std::string dir = path.substr(0, path.find_last_of('/') + 1);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = Fs().Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
-  ::close(fd);
+  const bool ok = Fs().Fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
+  Fs().Close(fd);
   if (ok) NoteDirectoryForced(path);
   return ok;
 }
@@ -51,7 +52,7 @@ std::optional<Bytes> ReadHiddenFile(std::string_view dosDir, std::string_view na
                                     std::size_t maxSize, const char* place) {
   const std::string path = HiddenPath(dosDir, name, place);
   // Never through a link: the record is the layer's own, in this directory.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  const int fd = Fs().Open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     RuntimeError(DosErrorFromErrno(errno), place);
@@ -59,16 +60,16 @@ std::optional<Bytes> ReadHiddenFile(std::string_view dosDir, std::string_view na
   Bytes bytes(maxSize);
   std::size_t got = 0;
   while (got < maxSize) {
-    const ssize_t n = ::read(fd, bytes.data() + got, maxSize - got);
+    const ssize_t n = Fs().Read(fd, bytes.data() + got, maxSize - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      ::close(fd);
+      Fs().Close(fd);
       RuntimeError(kReadPastEnd, place);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  Fs().Close(fd);
   bytes.resize(got);
   return bytes;
 }
@@ -79,22 +80,22 @@ void WriteHiddenFile(std::string_view dosDir, std::string_view name, const Bytes
   if (int fault = WriteFaultDue()) RuntimeError(fault, place);
   NoteFileWrite(path);
   const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
-             NewFileMode());
+      Fs().Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                NewFileMode());
   if (fd < 0) RuntimeError(DosErrorFromErrno(errno), place);
   bool ok = true;
   for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = Fs().Write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     ok = n > 0;
     if (ok) done += static_cast<std::size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && Fs().Fsync(fd) == 0;
   if (ok) NoteFileForced(path);
-  ok = ::close(fd) == 0 && ok;
+  ok = Fs().Close(fd) == 0 && ok;
   ok = ok && SyncDirectory(path);
   if (!ok) {
-    ::unlink(path.c_str());
+    Fs().Unlink(path);
     RuntimeError(kWriteFailure, place);
   }
 }
@@ -102,7 +103,7 @@ void WriteHiddenFile(std::string_view dosDir, std::string_view name, const Bytes
 void RemoveHiddenFile(std::string_view dosDir, std::string_view name, const char* place) {
   const std::string path = HiddenPath(dosDir, name, place);
   if (int fault = WriteFaultDue()) RuntimeError(fault, place);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) RuntimeError(DosErrorFromErrno(errno), place);
+  if (Fs().Unlink(path) != 0 && errno != ENOENT) RuntimeError(DosErrorFromErrno(errno), place);
 }
 
 }  // namespace dos

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace dos {
 
@@ -50,6 +51,9 @@ class Real final : public LinuxFs {
   int Rename(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str());
   }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  }
   int Link(const std::string& from, const std::string& to) override {
     return ::link(from.c_str(), to.c_str());
   }
@@ -72,6 +76,22 @@ class Real final : public LinuxFs {
     errno = readErrno;
     return readErrno == 0 ? 0 : -1;
   }
+  int ReadDir(const std::string& path, std::vector<FolderEntry>& entries) override {
+    entries.clear();
+    DIR* d = ::opendir(path.c_str());
+    if (d == nullptr) return -1;
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(d);
+      if (e == nullptr) break;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      entries.push_back(FolderEntry{e->d_name, e->d_type});
+    }
+    const int readErrno = errno;
+    ::closedir(d);
+    errno = readErrno;
+    return readErrno == 0 ? 0 : -1;
+  }
   std::string RealPath(const std::string& path) override {
     char buf[PATH_MAX];
     return ::realpath(path.c_str(), buf) == nullptr ? std::string() : std::string(buf);
@@ -82,6 +102,9 @@ class Real final : public LinuxFs {
     if (n < 0) return -1;
     target.assign(buf, static_cast<std::size_t>(n));
     return 0;
+  }
+  int Access(const std::string& path, int mode) override {
+    return ::access(path.c_str(), mode);
   }
   int Chdir(const std::string& path) override { return ::chdir(path.c_str()); }
   std::string GetCwd() override {

@@ -4,6 +4,7 @@
 // of its name does: -1 (or nullptr) with errno set on failure.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -13,6 +14,14 @@
 #include <vector>
 
 namespace dos {
+
+// A directory entry's name and its type as the directory tells it (d_type:
+// DT_REG, DT_DIR, DT_LNK, ...; DT_UNKNOWN where the file system does not
+// say), so a caller stats only what the listing leaves open.
+struct FolderEntry {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+};
 
 class LinuxFs {
  public:
@@ -41,17 +50,25 @@ class LinuxFs {
   // ("XXXXXX") it replaces (mkstemp).
   virtual int Mkstemp(std::string& pattern) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // A rename that never replaces: -1 with EEXIST when to exists
+  // (renameat2 RENAME_NOREPLACE; EINVAL where the file system lacks it).
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Link(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   virtual int Mkdir(const std::string& path, mode_t mode) = 0;
   virtual int Rmdir(const std::string& path) = 0;
   // The names of a directory's entries but "." and "..", in no set order.
   virtual int ReadDir(const std::string& path, std::vector<std::string>& names) = 0;
+  // The same with each entry's type; on a failed read the entries read
+  // before it stay in the list.
+  virtual int ReadDir(const std::string& path, std::vector<FolderEntry>& entries) = 0;
   // The path with every link followed and no "." or ".." left; empty (and
   // errno set) when a part of it is missing.
   virtual std::string RealPath(const std::string& path) = 0;
   // The target of a link; -1 with EINVAL for anything else.
   virtual int ReadLink(const std::string& path, std::string& target) = 0;
+  // access(2): 0 when the path may be taken as mode asks (F_OK, X_OK...).
+  virtual int Access(const std::string& path, int mode) = 0;
   // The working directory, against which a relative path is taken.
   virtual int Chdir(const std::string& path) = 0;
   // Empty (and errno set) when it cannot be told.

@@ -4,31 +4,29 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <string_view>
+
+#include "dos/linuxfs.h"
 
 namespace dos {
 
 LinuxKind KindOf(const std::string& linuxPath) {
   struct stat st {};
-  if (stat(linuxPath.c_str(), &st) != 0) return LinuxKind::Missing;
+  if (Fs().Stat(linuxPath, st) != 0) return LinuxKind::Missing;
   if (S_ISDIR(st.st_mode)) return LinuxKind::Directory;
   if (S_ISREG(st.st_mode)) return LinuxKind::File;
   if (S_ISCHR(st.st_mode)) return LinuxKind::Device;
   return LinuxKind::Other;
 }
 
-std::string WorkingDirectory() {
-  char buf[PATH_MAX];
-  return getcwd(buf, sizeof buf) == nullptr ? std::string() : std::string(buf);
-}
+std::string WorkingDirectory() { return Fs().GetCwd(); }
 
+// The program and the programs it starts are on the real disk, also while
+// the board's drives are a stand-in.
 std::string OwnProgramDirectory() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<std::size_t>(n));
+  std::string path;
+  if (RealFs().ReadLink("/proc/self/exe", path) != 0 || path.empty()) return {};
   const std::size_t cut = path.rfind('/');
   return cut == 0 ? "/" : path.substr(0, cut);
 }
@@ -46,8 +44,8 @@ std::string FindOnShellPath(const std::string& name) {
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/" + name;
     struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0)
+    if (RealFs().Stat(candidate, st) == 0 && S_ISREG(st.st_mode) &&
+        RealFs().Access(candidate, X_OK) == 0)
       return candidate;
     if (end == list.size()) return {};
     start = end + 1;
@@ -56,7 +54,7 @@ std::string FindOnShellPath(const std::string& name) {
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+  return Fs().Stat(a, sa) == 0 && Fs().Stat(b, sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
 

@@ -2,33 +2,26 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/linuxfs.h"
 
 namespace dos {
 namespace {
 
 // One attempt at the whole-file lock; true when held.
-bool TryLock(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;
-  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
+bool TryLock(int fd, short type) { return Fs().SetLock(fd, type) == 0; }
 
 // A rewrite renames a new file over the locked one: a lock won on the old
 // file guards nothing, so the winner checks it still holds the file the path
 // names.
 bool StillNamed(int fd, const std::string& path) {
   struct stat held {}, named {};
-  if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0) return false;
+  if (Fs().Fstat(fd, held) != 0 || Fs().Stat(path, named) != 0) return false;
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
@@ -51,11 +44,11 @@ void FileLock::Acquire(const std::string& linuxPath, const char* place, IfMissin
     int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
     if (ifMissing == IfMissing::Create) flags |= O_CREAT;
     short type = F_WRLCK;
-    int fd = ::open(linuxPath.c_str(), flags, 0666);
+    int fd = Fs().Open(linuxPath, flags, 0666);
     if (fd < 0 && errno == EACCES) {
       // A file we may not write is only read here; a shared lock still keeps
       // a writer from changing it under us.
-      fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      fd = Fs().Open(linuxPath, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
       type = F_RDLCK;
     }
     if (fd < 0) {
@@ -66,11 +59,11 @@ void FileLock::Acquire(const std::string& linuxPath, const char* place, IfMissin
       if (TryLock(fd, type)) break;
       if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
         int err = errno;
-        ::close(fd);
+        Fs().Close(fd);
         RuntimeError(DosErrorFromErrno(err), place);
       }
       if (std::chrono::steady_clock::now() >= deadline) {
-        ::close(fd);
+        Fs().Close(fd);
         RuntimeError(kAccessDenied, place);
       }
       std::this_thread::sleep_for(pause);
@@ -80,7 +73,7 @@ void FileLock::Acquire(const std::string& linuxPath, const char* place, IfMissin
       fd_ = fd;
       return;
     }
-    ::close(fd);
+    Fs().Close(fd);
     // The file was replaced while this waited (or while this program was
     // stopped past its deadline): the new one may well be free, so it gets
     // one try of its own before the wait counts as spent.
@@ -93,10 +86,10 @@ void FileLock::Acquire(const std::string& linuxPath, const char* place, IfMissin
 
 bool FileLock::Adopt(int fd) {
   Release();
-  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  int copy = Fs().Dup(fd);
   if (copy < 0) return false;
   if (!TryLock(copy, F_WRLCK)) {
-    ::close(copy);
+    Fs().Close(copy);
     return false;
   }
   fd_ = copy;
@@ -106,7 +99,7 @@ bool FileLock::Adopt(int fd) {
 FileLock::~FileLock() { Release(); }
 
 void FileLock::Release() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) Fs().Close(fd_);
   fd_ = -1;
 }
 

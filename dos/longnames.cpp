@@ -1,18 +1,15 @@
 #include "dos/longnames.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "dos/dosname.h"
 #include "dos/error.h"
 #include "dos/folder.h"
 #include "dos/drives.h"
+#include "dos/linuxfs.h"
 #include "dos/text.h"
 
 namespace dos {
@@ -22,14 +19,14 @@ namespace {
 // let a name in beside one it holds in another case.
 std::vector<std::string> Entries(const std::string& dir, const char* place) {
   std::vector<std::string> names;
-  Check(ForEachEntry(dir, [&](const dirent& e) { names.emplace_back(e.d_name); }), place);
+  Check(ForEachEntry(dir, [&](const FolderEntry& e) { names.emplace_back(e.name); }), place);
   std::sort(names.begin(), names.end());
   return names;
 }
 
 bool IsDir(const std::string& path) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Fs().Lstat(path, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -39,13 +36,13 @@ std::string Join(const std::string& dir, const std::string& name) {
 // A move that never replaces what is there, also when another process
 // made it a moment ago.
 bool MoveNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (Fs().RenameNoReplace(from, to) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without that flag: link and unlink keep a file safe, and
   // a folder is renamed only while nothing of the name exists.
-  if (!IsDir(from)) return link(from.c_str(), to.c_str()) == 0 && unlink(from.c_str()) == 0;
+  if (!IsDir(from)) return Fs().Link(from, to) == 0 && Fs().Unlink(from) == 0;
   struct stat st {};
-  return lstat(to.c_str(), &st) != 0 && std::rename(from.c_str(), to.c_str()) == 0;
+  return Fs().Lstat(to, st) != 0 && Fs().Rename(from, to) == 0;
 }
 
 // Moves what from holds into to, where to has no entry of the same name
@@ -61,7 +58,7 @@ void MergeInto(const std::string& from, const std::string& to) {
       MoveNoReplace(source, Join(to, name));
     } else if (IsDir(source) && IsDir(Join(to, *same))) {
       MergeInto(source, Join(to, *same));
-      rmdir(source.c_str());
+      Fs().Rmdir(source);
     }
   }
 }
@@ -93,7 +90,7 @@ std::size_t AdoptLongNamedDirs(std::string_view dosDir) {
     }
     if (target.error == 0 && target.isDirectory) {
       MergeInto(old, target.linuxPath);
-      if (rmdir(old.c_str()) == 0) continue;
+      if (Fs().Rmdir(old) == 0) continue;
     }
     ++left;
   }

@@ -46,8 +46,8 @@ std::string LinuxEntry(const std::string& dir, std::string_view name, bool mustE
   };
   if (ok(exact)) return exact;
   std::vector<std::string> matches;
-  const int unread = ForEachEntry(dir, [&](const dirent& e) {
-    if (EqualNoCase(e.d_name, name)) matches.emplace_back(e.d_name);
+  const int unread = ForEachEntry(dir, [&](const FolderEntry& e) {
+    if (EqualNoCase(e.name, name)) matches.emplace_back(e.name);
   });
   // A PATH entry that is no directory holds no program; one that cannot be
   // read might.

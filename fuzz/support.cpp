@@ -1,15 +1,18 @@
 #include "fuzz/support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/linuxfs.h"
+#include "dos/textreader.h"
+#include "dos/testing/memoryfs.h"
 #include "hostlib/consolidation.h"
 #include "hostlib/hostconfig.h"
 #include "hostlib/messages.h"
@@ -59,38 +62,81 @@ void RemoveBoard() {
   if (!RootForCleanup().empty()) std::filesystem::remove_all(RootForCleanup(), ec);
 }
 
+// Where the board in memory stands: no path of the real disk is taken.
+constexpr const char* kMemoryRoot = "/fuzzboard";
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
 }  // namespace
 
-Board::Board() {
+Board::Board(bool inMemory) {
+  if (inMemory) {
+    memory_ = std::make_unique<dos::testing::MemoryFs>();
+    root_ = kMemoryRoot;
+    MakeDrives();
+    if (LayerReadsTextHere()) return;
+    // A text reader that still opens by Linux path would find none of the
+    // board's files: the board goes to the disk rather than test nothing.
+    memory_.reset();
+  }
   std::string base = std::filesystem::temp_directory_path().string() + "/suitefuzz.XXXXXX";
-  if (mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  if (mkdtemp(base.data()) == nullptr) Fail("mkdtemp");
   root_ = base;
   RootForCleanup() = root_;
   std::atexit(RemoveBoard);
+  MakeDrives();
+}
+
+void Board::MakeDrives() const {
   for (char c = 'A'; c <= 'Z'; ++c) unsetenv((std::string("DOS_DRIVE_") + c).c_str());
   for (char c : {'C', 'D'}) {
-    std::filesystem::create_directories(Path(c));
+    if (!MakeDirs(Path(c))) Fail("mkdir " + Path(c));
     setenv((std::string("DOS_DRIVE_") + c).c_str(), Path(c).c_str(), 1);
   }
-  std::filesystem::create_directories(root_ + "/nobin");
+  if (!MakeDirs(root_ + "/nobin")) Fail("mkdir " + root_ + "/nobin");
   setenv("PATH", (root_ + "/nobin").c_str(), 1);
   unsetenv("COMSPEC");
   unsetenv("DOS_YEAR_SHIFT");
   setenv("GTPATH", "C:\\GT", 1);
 }
 
+bool Board::LayerReadsTextHere() const {
+  Write('C', "probe.txt", "probe\r\n");
+  dos::ResetDrives();
+  bool read = false;
+  Guarded([&read] {
+    dos::TextReader text("C:\\PROBE.TXT", "Board");
+    read = text.ReadLine() == "probe";
+  });
+  dos::Fs().Unlink(Path('C', "probe.txt"));
+  dos::ResetDrives();
+  return read;
+}
+
+Board::~Board() = default;
+
 Board& Board::Get() {
-  static Board board;
+  static Board board(/*inMemory=*/true);
+  return board;
+}
+
+Board& Board::OnDisk() {
+  static Board board(/*inMemory=*/false);
   return board;
 }
 
 void Board::Reset() {
   // A message left open by a stop is closed before its file goes.
   Guarded([] { host::EndMessage(); });
-  if (chdir(Path('C').c_str()) != 0) throw std::runtime_error("chdir");
-  for (char c : {'C', 'D'})
-    for (const auto& entry : std::filesystem::directory_iterator(Path(c)))
-      std::filesystem::remove_all(entry.path());
+  if (memory_) {
+    memory_->Clear();
+    for (const char* dir : {"/drive_c", "/drive_d", "/nobin"}) memory_->MakeDirs(root_ + dir);
+  } else {
+    for (char c : {'C', 'D'})
+      for (const auto& entry : std::filesystem::directory_iterator(Path(c)))
+        std::filesystem::remove_all(entry.path());
+  }
+  if (dos::Fs().Chdir(Path('C')) != 0) Fail("chdir");
   MakeDir('C', "GT");
   MakeDir('C', "mailin");
   dos::ResetDrives();
@@ -103,20 +149,46 @@ std::string Board::Path(char drive, std::string_view rel) const {
   return p;
 }
 
+bool Board::MakeDirs(const std::string& path) const {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string dir = path.substr(0, slash);
+    if (dos::Fs().Mkdir(dir, 0777) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+// A name the input gives that cannot be made is no file of the board, as
+// a stream that cannot be opened writes nothing.
 void Board::Write(char drive, std::string_view rel, std::string_view bytes) const {
-  const std::filesystem::path p(Path(drive, rel));
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const std::string path = Path(drive, rel);
+  const std::string dir = path.substr(0, path.rfind('/'));
+  // In memory, one walk makes what is missing.
+  if (memory_) {
+    memory_->MakeDirs(dir);
+  } else if (!MakeDirs(dir)) {
+    return;
+  }
+  dos::LinuxFs& fs = dos::Fs();
+  const int fd = fs.Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (!bytes.empty()) fs.Write(fd, bytes.data(), bytes.size());
+  fs.Close(fd);
 }
 
 std::string Board::Read(char drive, std::string_view rel) const {
-  std::ifstream in(Path(drive, rel), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  dos::LinuxFs& fs = dos::Fs();
+  const int fd = fs.Open(Path(drive, rel), O_RDONLY | O_CLOEXEC, 0);
+  std::string bytes;
+  if (fd < 0) return bytes;
+  char buf[65536];
+  for (ssize_t n; (n = fs.Read(fd, buf, sizeof buf)) > 0;)
+    bytes.append(buf, static_cast<std::size_t>(n));
+  fs.Close(fd);
+  return bytes;
 }
 
 void Board::MakeDir(char drive, std::string_view rel) const {
-  std::filesystem::create_directories(Path(drive, rel));
+  if (!MakeDirs(Path(drive, rel))) Fail("mkdir " + Path(drive, rel));
 }
 
 void WriteStandardHost(const Board& board) {

@@ -6,9 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace dos::testing {
+class MemoryFs;
+}
 
 namespace fuzz {
 
@@ -23,12 +28,19 @@ std::vector<std::string> SplitInput(const std::uint8_t* data, std::size_t size, 
 // 40 words.
 std::vector<std::string> SplitWords(std::string_view text);
 
-// The scratch board of this process: drives C: and D: in one folder under
-// TMPDIR, made on first use and removed at exit. GTPATH is C:\GT, PATH names
-// an empty folder and COMSPEC is unset, so no child program can start.
+// The scratch board of this process: drives C: and D: and an empty folder
+// that PATH names, all in memory (a file system the layer's file calls go
+// to), or, for the targets whose code opens files by Linux path, in one
+// folder under TMPDIR, made on first use and removed at exit. GTPATH is
+// C:\GT and COMSPEC is unset, so no child program can start. A process
+// uses one board only.
 class Board {
  public:
+  // The board in memory; on the disk while the layer's text reader does
+  // not read a file in memory.
   static Board& Get();
+  // The board on the real disk.
+  static Board& OnDisk();
   // Empties both drives, makes C:\GT and C:\mailin, and starts the layer
   // and the host library afresh: working directory at C:\, drives re-read,
   // HostConfig and any open message text reset. Targets that use the
@@ -39,10 +51,21 @@ class Board {
   void MakeDir(char drive, std::string_view rel) const;
   // A file's bytes; empty when it is missing.
   std::string Read(char drive, std::string_view rel) const;
+  ~Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
 
  private:
-  Board();
+  explicit Board(bool inMemory);
+  // The drives, PATH's empty folder and the environment naming them.
+  void MakeDrives() const;
+  // True when the layer's text reader finds a file of this board.
+  bool LayerReadsTextHere() const;
+  // mkdir -p through the layer's file calls; false when a part could not
+  // be made.
+  bool MakeDirs(const std::string& path) const;
   std::string root_;
+  std::unique_ptr<dos::testing::MemoryFs> memory_;
 };
 
 // The sample board's host files on C:\GT\ (gt.cnf, sysop.bbs,

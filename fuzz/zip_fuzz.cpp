@@ -48,7 +48,7 @@ bool PlainName(std::string_view name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Board& board = fuzz::Board::Get();
+  fuzz::Board& board = fuzz::Board::OnDisk();
   board.Reset();
   board.Write('C', "GT_E_DIR.ALL/GTLOG/1.ZIP",
               std::string_view(reinterpret_cast<const char*>(data), size));

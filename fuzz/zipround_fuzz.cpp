@@ -54,7 +54,7 @@ std::map<std::string, std::string> FilesIn(const fuzz::Board& board, const char*
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Board& board = fuzz::Board::Get();
+  fuzz::Board& board = fuzz::Board::OnDisk();
   board.Reset();
   board.MakeDir('C', "IN");
   board.MakeDir('C', "OUT");

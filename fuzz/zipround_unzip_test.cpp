@@ -62,7 +62,7 @@ TEST(PkzipRoundTrip, UnzipReadsWhatPkzipWrote) {
   if (::access(kUnzip, X_OK) != 0) GTEST_SKIP() << "no " << kUnzip;
   const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
   std::mt19937 random(20270102);
-  fuzz::Board& board = fuzz::Board::Get();
+  fuzz::Board& board = fuzz::Board::OnDisk();
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     board.Reset();

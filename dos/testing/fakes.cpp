@@ -1,5 +1,6 @@
 #include "dos/testing/fakes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +10,52 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "dos/drives.h"
+#include "dos/linuxfs.h"
 
 namespace dos::testing {
+
+void CheckFileCallsOnce() {
+  LinuxFs& fs = Fs();
+  const std::string none;  // an empty path names nothing, -1 a closed file
+  struct stat st {};
+  char byte = 0;
+  std::string text;
+  std::vector<std::string> names;
+  std::vector<FolderEntry> entries;
+  fs.Open(none, O_RDONLY, 0);
+  fs.Read(-1, &byte, 1);
+  fs.Write(-1, &byte, 1);
+  fs.Seek(-1, 0, SEEK_SET);
+  fs.Close(-1);
+  fs.Dup(-1);
+  fs.Fsync(-1);
+  fs.Ftruncate(-1, 0);
+  fs.Fstat(-1, st);
+  fs.Futimens(-1, nullptr);
+  fs.Fchmod(-1, 0);
+  fs.SetLock(-1, F_UNLCK);
+  fs.Stat(none, st);
+  fs.Lstat(none, st);
+  fs.Utimens(none, nullptr);
+  fs.Truncate(none, 0);
+  fs.Mkstemp(text);
+  fs.Rename(none, none);
+  fs.RenameNoReplace(none, none);
+  fs.Link(none, none);
+  fs.Unlink(none);
+  fs.Mkdir(none, 0);
+  fs.Rmdir(none);
+  fs.ReadDir(none, names);
+  fs.ReadDir(none, entries);
+  fs.RealPath(none);
+  fs.ReadLink(none, text);
+  fs.Access(none, F_OK);
+  fs.Chdir(none);
+  fs.GetCwd();
+}
 
 ScratchDrives::ScratchDrives(const std::string& letters) : letters_(letters) {
   std::string base = std::filesystem::temp_directory_path().string() + "/dosdrv.XXXXXX";

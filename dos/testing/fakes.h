@@ -28,11 +28,17 @@ inline int ErrorCodeOf(const std::function<void()>& f) {
   return 0;
 }
 
+// Makes every call of the layer's file calls once, on nothing, so that the
+// sanitizer has checked the type behind each: it does so, the first time,
+// through a pipe of its own, which a test without descriptors cannot have.
+void CheckFileCallsOnce();
+
 // While it lives no new file descriptor can be had, so every opendir fails
 // with EMFILE (permission bits would not stop root).
 class NoFreeDescriptors {
  public:
   NoFreeDescriptors() {
+    CheckFileCallsOnce();
     ::getrlimit(RLIMIT_NOFILE, &old_);
     const int lowestFree = ::dup(0);
     ::close(lowestFree);

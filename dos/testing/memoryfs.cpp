@@ -1,6 +1,7 @@
 #include "dos/testing/memoryfs.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +17,7 @@ struct MemoryFs::Node {
   mode_t mode = 0644;
   timespec mtime{}, atime{};
   std::string data;
-  std::map<std::string, std::shared_ptr<Node>> entries;
+  std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;
   // The open files holding a lock on this node and its kind.
   std::map<const OpenFile*, short> locks;
 };
@@ -54,6 +55,24 @@ std::vector<std::string> Names(const std::string& path) {
   return names;
 }
 
+// The same without copies, into names (cleared first), for the walk that
+// every call makes.
+void NameViews(std::string_view path, std::vector<std::string_view>& names) {
+  names.clear();
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(start, end - start);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+}
+
 // The last name of a path when it is "." or "..", which Linux neither
 // removes nor renames; empty otherwise.
 std::string DotLeaf(const std::string& path) {
@@ -89,17 +108,21 @@ MemoryFs::~MemoryFs() { SetFs(nullptr); }
 void MemoryFs::Stamp(Node& node) { node.mtime = node.atime = Now(); }
 
 void MemoryFs::MakeDirs(const std::string& path) {
-  std::shared_ptr<Node> at = root_;
-  for (const std::string& name : Names(path)) {
-    auto& next = at->entries[name];
-    if (!next) {
-      next = std::make_shared<Node>();
+  NameViews(path, walkNames_);
+  Node* at = root_.get();
+  for (const std::string_view name : walkNames_) {
+    auto found = at->entries.find(name);
+    if (found == at->entries.end()) {
+      auto next = std::make_shared<Node>();
       next->dir = true;
       next->ino = nextIno_++;
       next->mode = 0755;
       Stamp(*next);
+      found = at->entries.emplace(std::string(name), std::move(next)).first;
     }
-    at = next;
+    // A file on the way holds no directory, as mkdir -p stops there.
+    if (!found->second->dir) return;
+    at = found->second.get();
   }
 }
 
@@ -113,8 +136,8 @@ std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
     errno = ENOENT;
     return nullptr;
   }
-  const std::string absolute = Absolute(path);
-  if (absolute.empty()) {
+  const std::string absolute = path[0] == '/' ? std::string() : Absolute(path);
+  if (path[0] != '/' && absolute.empty()) {
     // The working directory is gone: "." still names it, and nothing is in it.
     const std::vector<std::string> names = Names(path);
     if (names.empty()) return cwd_;
@@ -126,10 +149,12 @@ std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
     errno = ENOENT;
     return nullptr;
   }
-  const std::vector<std::string> names = Names(absolute);
-  std::shared_ptr<Node> at = root_;
+  std::vector<std::string_view>& names = walkNames_;
+  NameViews(path[0] == '/' ? std::string_view(path) : std::string_view(absolute), names);
+  // The walk holds no reference of its own, so a lookup counts nothing.
+  const std::shared_ptr<Node>* at = &root_;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!at->dir) {
+    if (!(*at)->dir) {
       errno = ENOTDIR;
       return nullptr;
     }
@@ -137,24 +162,24 @@ std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
       errno = ENAMETOOLONG;
       return nullptr;
     }
-    const auto found = at->entries.find(names[i]);
+    const auto found = (*at)->entries.find(names[i]);
     if (i + 1 == names.size()) {
-      if (dir != nullptr) *dir = at;
-      if (leaf != nullptr) *leaf = names[i];
+      if (dir != nullptr) *dir = *at;
+      if (leaf != nullptr) *leaf = std::string(names[i]);
       if (walked != nullptr) *walked = true;
     }
-    if (found == at->entries.end()) {
+    if (found == (*at)->entries.end()) {
       errno = ENOENT;
       return nullptr;
     }
-    at = found->second;
+    at = &found->second;
   }
   // A trailing slash names a directory.
-  if (!at->dir && path.back() == '/') {
+  if (!(*at)->dir && path.back() == '/') {
     errno = ENOTDIR;
     return nullptr;
   }
-  return at;
+  return *at;
 }
 
 MemoryFs::OpenFile* MemoryFs::Find(int fd) {
@@ -334,6 +359,10 @@ int MemoryFs::Utimens(const std::string& path, const timespec times[2]) {
 }
 
 int MemoryFs::Rename(const std::string& from, const std::string& to) {
+  return Move(from, to, /*replace=*/true);
+}
+
+int MemoryFs::Move(const std::string& from, const std::string& to, bool replace) {
   std::shared_ptr<Node> fromDir, toDir;
   std::string fromLeaf, toLeaf;
   // Both directories are walked before the names are looked at, as Linux
@@ -351,12 +380,16 @@ int MemoryFs::Rename(const std::string& from, const std::string& to) {
   }
   if (!toDot) {
     there = Walk(to, &toDir, &toLeaf, &walked);
-    if (there == root_) return Fail(EBUSY);
+    if (there == root_) return Fail(replace ? EBUSY : EEXIST);
     if (!walked) return -1;
   }
-  if (fromDot || toDot) return Fail(EBUSY);
+  // Linux tells a target that is "." or ".." from a name only after the
+  // source, and without replacing it exists.
+  if (fromDot) return Fail(EBUSY);
+  if (toDot) return Fail(replace ? EBUSY : EEXIST);
   if (node == nullptr) return Fail(fromError);
   if (there == nullptr && errno != ENOENT) return -1;
+  if (!replace && there != nullptr) return Fail(EEXIST);
   if (toDir->links == 0) return Fail(ENOENT);
   if (there == node) return 0;
   const std::vector<std::string> a = Names(Absolute(from)), b = Names(Absolute(to));
@@ -377,6 +410,10 @@ int MemoryFs::Rename(const std::string& from, const std::string& to) {
   Stamp(*fromDir);
   Stamp(*toDir);
   return 0;
+}
+
+int MemoryFs::RenameNoReplace(const std::string& from, const std::string& to) {
+  return Move(from, to, /*replace=*/false);
 }
 
 int MemoryFs::Link(const std::string& from, const std::string& to) {
@@ -446,6 +483,25 @@ int MemoryFs::ReadDir(const std::string& path, std::vector<std::string>& names) 
   if (node == nullptr) return -1;
   if (!node->dir) return Fail(ENOTDIR);
   for (const auto& entry : node->entries) names.push_back(entry.first);
+  return 0;
+}
+
+int MemoryFs::ReadDir(const std::string& path, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  const std::shared_ptr<Node> node = Walk(path);
+  if (node == nullptr) return -1;
+  if (!node->dir) return Fail(ENOTDIR);
+  entries.reserve(node->entries.size());
+  for (const auto& [name, child] : node->entries)
+    entries.push_back(FolderEntry{name, static_cast<unsigned char>(child->dir ? DT_DIR : DT_REG)});
+  return 0;
+}
+
+int MemoryFs::Access(const std::string& path, int mode) {
+  const std::shared_ptr<Node> n = Walk(path);
+  if (n == nullptr) return -1;
+  // Root may do anything but run a file that no one may run.
+  if ((mode & X_OK) != 0 && !n->dir && (n->mode & 0111) == 0) return Fail(EACCES);
   return 0;
 }
 

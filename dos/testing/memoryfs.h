@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/linuxfs.h"
@@ -21,7 +22,8 @@ class MemoryFs final : public LinuxFs {
   MemoryFs(const MemoryFs&) = delete;
   MemoryFs& operator=(const MemoryFs&) = delete;
 
-  // The directories of an absolute path, made where missing (mkdir -p).
+  // The directories of an absolute path, made where missing (mkdir -p);
+  // none below a file.
   void MakeDirs(const std::string& path);
   // Every file and directory gone but the root; open files stay usable.
   void Clear();
@@ -44,13 +46,16 @@ class MemoryFs final : public LinuxFs {
   int Truncate(const std::string& path, off_t size) override;
   int Mkstemp(std::string& pattern) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int Mkdir(const std::string& path, mode_t mode) override;
   int Rmdir(const std::string& path) override;
   int ReadDir(const std::string& path, std::vector<std::string>& names) override;
+  int ReadDir(const std::string& path, std::vector<FolderEntry>& entries) override;
   std::string RealPath(const std::string& path) override;
   int ReadLink(const std::string& path, std::string& target) override;
+  int Access(const std::string& path, int mode) override;
   int Chdir(const std::string& path) override;
   std::string GetCwd() override;
 
@@ -66,6 +71,8 @@ class MemoryFs final : public LinuxFs {
   std::shared_ptr<Node> Walk(const std::string& path, std::shared_ptr<Node>* dir = nullptr,
                              std::string* leaf = nullptr, bool* walked = nullptr);
   OpenFile* Find(int fd);
+  // Rename, or with replace false renameat2's RENAME_NOREPLACE.
+  int Move(const std::string& from, const std::string& to, bool replace);
   void Stamp(Node& node);
 
   std::shared_ptr<Node> root_;
@@ -74,6 +81,7 @@ class MemoryFs final : public LinuxFs {
   unsigned nextTemp_ = 0;
   int nextFd_ = 1 << 20;
   ino_t nextIno_ = 2;
+  std::vector<std::string_view> walkNames_;  // Walk's, kept for its capacity
 };
 
 }  // namespace dos::testing

@@ -99,7 +99,7 @@ TEST_P(MemoryFsAgrees, WithTheRealCallsOnARandomSequence) {
   for (int step = 0; step < 4000; ++step) {
     const std::string& path = paths[pick(paths.size())];
     const std::string& other = paths[pick(paths.size())];
-    const int op = static_cast<int>(pick(23));
+    const int op = static_cast<int>(pick(26));
     const bool haveFd = !p.fds[0].empty();
     const std::size_t fdAt = haveFd ? pick(p.fds[0].size()) : 0;
     const std::string data(pick(40), static_cast<char>('a' + pick(26)));
@@ -235,6 +235,29 @@ TEST_P(MemoryFsAgrees, WithTheRealCallsOnARandomSequence) {
             if (fs.Fstat(fd, st) == 0) a.bytes = "mode " + std::to_string(st.st_mode & 07777);
           }
           break;
+        case 23:
+          a = Of(fs.RenameNoReplace(path, other));
+          break;
+        case 24: {
+          std::vector<dos::FolderEntry> entries;
+          a = Of(fs.ReadDir(path, entries));
+          std::sort(entries.begin(), entries.end(),
+                    [](const auto& x, const auto& y) { return x.name < y.name; });
+          for (const dos::FolderEntry& e : entries) {
+            // Where the listing does not tell, the caller asks.
+            unsigned char type = e.type;
+            if (type == DT_UNKNOWN && fs.Lstat(path + "/" + e.name, st) == 0)
+              type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+            a.bytes += e.name + (type == DT_DIR ? "/ " : type == DT_REG ? " " : "? ");
+          }
+          break;
+        }
+        case 25: {
+          // A file made by the sequence may be run only once a mode says so.
+          const int mode = std::array{F_OK, R_OK | W_OK, X_OK}[seekTo % 3];
+          a = Of(fs.Access(path, mode));
+          break;
+        }
       }
     }
     ASSERT_EQ(answers[0], answers[1]) << "step " << step << " call " << op << " on " << path
