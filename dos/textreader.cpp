@@ -1,7 +1,6 @@
 #include "dos/textreader.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/linuxfs.h"
 
 namespace dos {
 namespace {
@@ -24,7 +24,7 @@ TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t 
   if (p.error) RuntimeError(p.error, place);
   if (!p.exists) RuntimeError(kFileNotFound, place);
   if (p.isDirectory) RuntimeError(kAccessDenied, place);
-  fd_ = ::open(p.linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = Fs().Open(p.linuxPath, O_RDONLY | O_CLOEXEC, 0);
   if (fd_ < 0) RuntimeError(DosErrorFromErrno(errno), place);
   buf_ = std::make_unique<char[]>(size_ + kBlock);
 }
@@ -32,7 +32,7 @@ TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t 
 TextReader::~TextReader() { Close(); }
 
 void TextReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) Fs().Close(fd_);
   fd_ = -1;
 }
 
@@ -44,7 +44,7 @@ bool TextReader::Fill() {
   SaveKept();
   ssize_t got;
   do {
-    got = ::read(fd_, buf_.get(), size_);
+    got = Fs().Read(fd_, buf_.get(), size_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) RuntimeError(kReadPastEnd, place_);
   pos_ = 0;

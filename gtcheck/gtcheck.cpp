@@ -92,8 +92,7 @@ class Report {
 
 // The folder of the stand-ins that belong to this gtcheck: beside it in a
 // build tree, the private libexec/gtsuite folder of an install.
-std::string StandInFolder() {
-  const std::string own = dos::OwnProgramDirectory();
+std::string StandInFolder(const std::string& own) {
   if (own.empty()) return {};
   if (dos::KindOf(own + "/pkzip") == dos::LinuxKind::File) return own;
   const std::size_t cut = own.rfind('/');
@@ -272,18 +271,19 @@ void LongNamedFolders(Report& r) {
 // The suite's own programs as a shell finds them: another package's program
 // of the same name earlier on PATH (e2fsprogs' /usr/sbin/logsave on root's)
 // would take the place of the suite's in every batch line that names it.
-void SuiteProgramsOnPath(Report& r, const std::string& standIns) {
+void SuiteProgramsOnPath(Report& r, const std::string& own, const std::string& standIns) {
   static const char* const kPrograms[] = {"linkstat", "bagtrim", "logsave", "dskwarn", "onekey",
                                           "opnote",   "tintbul", "uswap",   "tgate",   "zqpurge",
                                           "msglist",  "agview",  "agmap",   "gtcheck"};
-  const std::string own = dos::OwnProgramDirectory();
   if (own.empty()) return;
   int shadowed = 0;
   for (const char* name : kPrograms) {
     const std::string ours = own + "/" + name;
-    if (dos::KindOf(ours) != dos::LinuxKind::File) continue;
+    // PATH finding our own spelling settles it without a stat of each side:
+    // the usual case, and the one a start-up pays for fourteen times.
     const std::string found = dos::FindOnShellPath(name);
-    if (found.empty() || dos::SameFile(found, ours)) continue;
+    if (found.empty() || found == ours) continue;
+    if (dos::KindOf(ours) != dos::LinuxKind::File || dos::SameFile(found, ours)) continue;
     ++shadowed;
     const bool privateCopy = !standIns.empty() && dos::SameFile(standIns + "/" + name, ours);
     r.Need(std::string(name) + "  PATH finds " + found + ", not " + ours, false,
@@ -296,7 +296,9 @@ void SuiteProgramsOnPath(Report& r, const std::string& standIns) {
 
 void Programs(Report& r) {
   r.Heading("Programs");
-  const std::string standIns = StandInFolder();
+  // Asked of /proc once: the readlink costs a start-up more than a stat.
+  const std::string own = dos::OwnProgramDirectory();
+  const std::string standIns = StandInFolder(own);
   std::string comspec = dos::GetEnv("COMSPEC");
   if (comspec.empty()) {
     r.Need("COMSPEC is not set", false, "COMSPEC is not set",
@@ -328,7 +330,7 @@ void Programs(Report& r) {
                               : "export PATH=" + Quoted(standIns) + ":\"$PATH\"");
     }
   }
-  SuiteProgramsOnPath(r, standIns);
+  SuiteProgramsOnPath(r, own, standIns);
 }
 
 void SerialPorts(Report& r) {

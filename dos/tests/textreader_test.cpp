@@ -1,5 +1,6 @@
 #include "dos/textreader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +9,7 @@
 
 #include "dos/error.h"
 #include "dos/testing/fakes.h"
+#include "dos/testing/memoryfs.h"
 #include "dos/testing/textlines.h"
 
 namespace {
@@ -15,13 +17,12 @@ namespace {
 using dos::testing::ErrorCodeOf;
 using dos::testing::ScratchDrives;
 using dos::testing::LinesByByte;
+using dos::testing::MemoryFs;
 using Lines = std::vector<std::string>;
 
-// The lines by NextLine; ForEachLine must give the same, also after a few
-// lines or half of them by NextLine.
-Lines ReadAll(const std::string& bytes, std::size_t capacity, std::size_t bufferSize) {
-  ScratchDrives drives("C");
-  drives.Write('C', "t.txt", bytes);
+// The lines of C:\T.TXT by NextLine; ForEachLine must give the same, also
+// after a few lines or half of them by NextLine.
+Lines ReadBack(std::size_t capacity, std::size_t bufferSize) {
   Lines lines;
   {
     dos::TextReader in("C:\\T.TXT", "Test", bufferSize);
@@ -38,6 +39,12 @@ Lines ReadAll(const std::string& bytes, std::size_t capacity, std::size_t buffer
     EXPECT_TRUE(in.Eof());
   }
   return lines;
+}
+
+Lines ReadAll(const std::string& bytes, std::size_t capacity, std::size_t bufferSize) {
+  ScratchDrives drives("C");
+  drives.Write('C', "t.txt", bytes);
+  return ReadBack(capacity, bufferSize);
 }
 
 struct Case {
@@ -191,6 +198,26 @@ TEST(TextReader, ReadingAfterCloseIsFileNotOpen) {
   EXPECT_EQ(in.NextLine(), "ab");
   in.Close();
   EXPECT_EQ(ErrorCodeOf([&] { in.NextLine(); }), dos::kFileNotOpen);
+}
+
+// With a stand-in file system installed the reader reads the stand-in's
+// file: the real one of the same path holds other lines.
+TEST(TextReader, ReadsThroughTheInstalledFileSystem) {
+  ScratchDrives drives("C");
+  drives.Write('C', "t.txt", "on the disk\r\n");
+  MemoryFs memory;
+  memory.MakeDirs(drives.Path('C'));
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += "line " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
+  bytes += "last\x1A" "after";
+  const int fd = memory.Open(drives.Path('C', "t.txt"), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(memory.Write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(memory.Close(fd), 0);
+  for (std::size_t size : {1u, 7u, 64u, 100u, 64u * 1024}) {
+    SCOPED_TRACE("buffer " + std::to_string(size));
+    EXPECT_EQ(ReadBack(255, size), LinesByByte(bytes, 255));
+  }
 }
 
 }  // namespace

@@ -87,6 +87,18 @@ TEST_F(GtcheckE2E, AnotherProgramUnderASuiteNameIsNamedWithItsFix) {
       << r.out;
 }
 
+// A link to the suite's folder on PATH names the same programs by another
+// spelling: none of them is shadowed.
+TEST_F(GtcheckE2E, TheSuitesFolderThroughALinkShadowsNothing) {
+  const std::string link = tree_.Root() + "/suite";
+  ASSERT_EQ(::symlink(e2e::BinDir().c_str(), link.c_str()), 0);
+  options_.env["PATH"] = link;
+  const e2e::RunResult r = Check();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(Has(r, "  pkzip    " + link + "/pkzip  ok")) << r.out;
+  EXPECT_TRUE(Has(r, "  PATH finds no other program under a name of the suite")) << r.out;
+}
+
 TEST_F(GtcheckE2E, AnUnquotedGtpathIsNamedWithItsFix) {
   options_.env["GTPATH"] = "C:GT";
   const e2e::RunResult r = Check();
