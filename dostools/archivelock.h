@@ -1,8 +1,7 @@
 // The lock pkarc holds on the archive it extends, from reading the old
 // archive to renaming the new one over it: two runs adding to one archive at
-// once each keep their entries. (pkzip, whose new archive libzip writes,
-// holds the lock of an existing archive only and gives a new one its name
-// only while the name is free.)
+// once each keep their entries. (pkzip holds the lock of an existing
+// archive only and gives a new one its name only while the name is free.)
 #pragma once
 
 #include <chrono>

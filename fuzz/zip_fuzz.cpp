@@ -1,8 +1,8 @@
 // A zip archive as pkunzip extracts it and as the log restore reads its
-// directory before anything live is replaced. Where both readers take the
-// archive and every entry has a plain DOS name of its own, each was written
-// out whole: a silent early stop of the unpacker shows as a file missing or
-// cut.
+// directory before anything live is replaced, both through the one
+// directory reader. Where both take the archive and every entry has a plain
+// DOS name of its own, each was written out whole: a silent early stop of
+// the unpacker shows as a file missing or cut.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -65,13 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     code = dostools::RunPkunzip({"C:\\GT_E_DIR.ALL\\GTLOG\\1.ZIP", "C:\\GT_E_DIR.ALL\\GTLOG\\OUT"});
   });
   if (!listed || code != 0) return 0;
-  // An archive with more than one end record is read differently by each
-  // unpacker (libzip takes the first whole one, Info-ZIP the last): the two
-  // readers here may then rightly list different entries.
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string_view endRecord("PK\x05\x06", 4);
-  const std::size_t firstEnd = bytes.find(endRecord);
-  if (firstEnd != bytes.npos && bytes.find(endRecord, firstEnd + 1) != bytes.npos) return 0;
 
   // Only where every entry has a plain name of its own: a longer name cut to
   // 8.3, or a name with a folder, may land on another entry's file.

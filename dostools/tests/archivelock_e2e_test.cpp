@@ -93,30 +93,6 @@ TEST(Archivers, PkunzipDuringAPkzipReadsAWholeArchive) {
   EXPECT_TRUE(SameContents(tree.PathOf('C', "OUT/BIG.DAT"), tree.PathOf('C', "BIG.DAT")));
 }
 
-// A disk that fills under the archiver: files of this process and of the
-// programs it starts cannot grow past limit bytes, and a write beyond fails
-// (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    struct rlimit lower = old_;
-    lower.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &lower);
-    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, oldSignal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  struct rlimit old_ {};
-  sighandler_t oldSignal_ = SIG_DFL;
-};
-
 // A run that made the archive to hold its lock and then failed takes it away
 // again: no empty archive is left where there was none, and no work file.
 TEST(Archivers, AFailedRunLeavesNoArchiveWhereThereWasNone) {

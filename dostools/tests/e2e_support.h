@@ -2,7 +2,10 @@
 // (Info-ZIP zip/unzip, nomarch) without a shell, file stamps and listings.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <ctime>
@@ -77,6 +80,30 @@ std::set<std::string> ZipEntryNames(const std::string& linuxPath);
 // The entry names of an ARC archive up to its end marker; one made-up name
 // when it has none or a header is cut.
 std::set<std::string> ArcEntryNames(const std::string& linuxPath);
+
+// A disk that fills under the archiver: files of this process and of the
+// programs it starts cannot grow past limit bytes, and a write beyond fails
+// (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit lower = old_;
+    lower.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit old_ {};
+  sighandler_t oldSignal_ = SIG_DFL;
+};
 
 // Runs a built program on the tree's drive map under GNU time and returns its
 // peak resident size in KiB; -1 when it failed or time is not installed.

@@ -432,6 +432,31 @@ TEST(Pkunzip, DamagedArchiveLeavesTheGoodFileInPlace) {
   }
 }
 
+// An entry whose data gives far more than the size its directory states
+// (a bomb, or a damaged size) fails without writing more than that size:
+// it cannot fill the disk first. Its bytes are whole, so the CRC agrees.
+TEST(Pkunzip, AnEntryGivingMoreThanItsSizeFailsBeforeItFillsTheDisk) {
+  e2e::BoardTree tree;
+  tree.MakeDir('C', "OUT");
+  MakeZip(tree.Drive('C') + "/bomb.zip", {{"BIG.DAT", std::string(8u << 20, 'x')}}, false);
+  std::string z = tree.ReadFile('C', "bomb.zip");
+  const std::size_t central = z.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  z.replace(central + 24, 4, std::string("\x64\0\0\0", 4));  // uncompressed size 100
+  z.replace(22, 4, std::string("\x64\0\0\0", 4));
+  tree.WriteFile('C', "bomb.zip", z);
+  e2e::RunOptions o;
+  o.args = {"BOMB.ZIP", "OUT"};
+  e2e::RunResult r;
+  {
+    FileSizeLimit disk(1u << 20);
+    r = e2e::Run(tree, "pkunzip", o);
+  }
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "pkunzip: Zip archive inconsistent - C:\\OUT\\BIG.DAT\n");
+  EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")), std::vector<std::string>{});
+}
+
 TEST(Pkunzip, MissingArchiveOrDirectory) {
   e2e::BoardTree tree;
   MakeZip(tree.Drive('C') + "/BAG.ZIP", {{"A.TXT", "a"}}, false);
@@ -453,9 +478,9 @@ TEST(Pkunzip, MissingArchiveOrDirectory) {
   EXPECT_EQ(ListDir(tree.Drive('C')), std::vector<std::string>{"BAG.ZIP"});
 }
 
-// A pkzip killed while it deflates a big log leaves its work file and
-// libzip's half-made archive, hidden and apart from every wildcard; the next
-// pkzip of that archive clears them once they are stale, and only them.
+// A pkzip killed while it deflates a big log leaves its work file, hidden
+// and apart from every wildcard; the next pkzip of that archive clears such
+// files once they are stale, and only them.
 TEST(Pkzip, TemporariesOfAKilledRunGoWithTheNextRun) {
   e2e::BoardTree tree;
   tree.WriteFile('C', "GT/small.log", "one line\r\n");
