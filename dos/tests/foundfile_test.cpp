@@ -70,6 +70,9 @@ class CountingFs final : public dos::LinuxFs {
   int Rename(const std::string& from, const std::string& to) override {
     return real().Rename(from, to);
   }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return real().RenameNoReplace(from, to);
+  }
   int Link(const std::string& from, const std::string& to) override {
     return real().Link(from, to);
   }
@@ -79,6 +82,9 @@ class CountingFs final : public dos::LinuxFs {
   int ReadDir(const std::string& path, std::vector<std::string>& names) override {
     return real().ReadDir(path, names);
   }
+  int ReadDir(const std::string& path, std::vector<dos::FolderEntry>& entries) override {
+    return real().ReadDir(path, entries);
+  }
   std::string RealPath(const std::string& path) override {
     ++stats;
     return real().RealPath(path);
@@ -86,6 +92,7 @@ class CountingFs final : public dos::LinuxFs {
   int ReadLink(const std::string& path, std::string& target) override {
     return real().ReadLink(path, target);
   }
+  int Access(const std::string& path, int mode) override { return real().Access(path, mode); }
   int Chdir(const std::string& path) override { return real().Chdir(path); }
   std::string GetCwd() override { return real().GetCwd(); }
 
