@@ -73,6 +73,21 @@ void NameViews(std::string_view path, std::vector<std::string_view>& names) {
   }
 }
 
+// True when the path is absolute with no "." or ".." name and no doubled or
+// trailing slash: its text is then the walk itself, and its directories'
+// text their paths.
+bool Plain(std::string_view p) {
+  if (p.empty() || p[0] != '/' || p.back() == '/') return false;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    if (p[i] != '/') continue;
+    const std::string_view next = p.substr(i + 1, 3);
+    if (next[0] == '/' || next == "." || next.substr(0, 2) == "./" || next == ".." ||
+        next == "../")
+      return false;
+  }
+  return true;
+}
+
 // The last name of a path when it is "." or "..", which Linux neither
 // removes nor renames; empty otherwise.
 std::string DotLeaf(const std::string& path) {
@@ -126,7 +141,10 @@ void MemoryFs::MakeDirs(const std::string& path) {
   }
 }
 
-void MemoryFs::Clear() { root_->entries.clear(); }
+void MemoryFs::Clear() {
+  lastDir_ = nullptr;
+  root_->entries.clear();
+}
 
 std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
                                                std::shared_ptr<Node>* dir, std::string* leaf,
@@ -149,10 +167,20 @@ std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
     errno = ENOENT;
     return nullptr;
   }
-  std::vector<std::string_view>& names = walkNames_;
-  NameViews(path[0] == '/' ? std::string_view(path) : std::string_view(absolute), names);
-  // The walk holds no reference of its own, so a lookup counts nothing.
+  const std::string_view full = path[0] == '/' ? std::string_view(path) : absolute;
+  // The walk holds no reference of its own, so a lookup counts nothing. A
+  // plain path in the directory the last one ended in starts there: the
+  // layer looks at one folder's names many times in a row.
+  const bool plain = Plain(full);
   const std::shared_ptr<Node>* at = &root_;
+  std::string_view rest = full;
+  if (plain && lastDir_ != nullptr && full.size() > lastDirPath_.size() &&
+      full[lastDirPath_.size()] == '/' && full.compare(0, lastDirPath_.size(), lastDirPath_) == 0) {
+    at = lastDir_;
+    rest = full.substr(lastDirPath_.size());
+  }
+  std::vector<std::string_view>& names = walkNames_;
+  NameViews(rest, names);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!(*at)->dir) {
       errno = ENOTDIR;
@@ -164,6 +192,10 @@ std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
     }
     const auto found = (*at)->entries.find(names[i]);
     if (i + 1 == names.size()) {
+      if (plain) {
+        lastDir_ = at;
+        lastDirPath_.assign(full.substr(0, full.rfind('/')));
+      }
       if (dir != nullptr) *dir = *at;
       if (leaf != nullptr) *leaf = std::string(names[i]);
       if (walked != nullptr) *walked = true;
@@ -363,6 +395,7 @@ int MemoryFs::Rename(const std::string& from, const std::string& to) {
 }
 
 int MemoryFs::Move(const std::string& from, const std::string& to, bool replace) {
+  lastDir_ = nullptr;  // a directory may move
   std::shared_ptr<Node> fromDir, toDir;
   std::string fromLeaf, toLeaf;
   // Both directories are walked before the names are looked at, as Linux
@@ -462,6 +495,7 @@ int MemoryFs::Mkdir(const std::string& path, mode_t mode) {
 }
 
 int MemoryFs::Rmdir(const std::string& path) {
+  lastDir_ = nullptr;
   if (!path.empty() && DotLeaf(path) == ".") return Fail(EINVAL);
   if (!path.empty() && DotLeaf(path) == "..") return Fail(ENOTEMPTY);
   std::shared_ptr<Node> dir;

@@ -82,6 +82,10 @@ class MemoryFs final : public LinuxFs {
   int nextFd_ = 1 << 20;
   ino_t nextIno_ = 2;
   std::vector<std::string_view> walkNames_;  // Walk's, kept for its capacity
+  // The directory the last plain walk ended in (its place in its parent) and
+  // its path; nullptr once a directory may have gone or moved.
+  const std::shared_ptr<Node>* lastDir_ = nullptr;
+  std::string lastDirPath_;
 };
 
 }  // namespace dos::testing
