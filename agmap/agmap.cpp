@@ -100,6 +100,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
 void ReadReportFiles(const std::vector<std::string>& patterns, HubModel& model) {
   // A file that two patterns match counts once.
   std::set<std::string> seen;
+  // Patterns of one folder (the hub's four) list it once.
+  dos::FolderListing listing;
   for (const std::string& pattern : patterns) {
     if (HasWildcards(dos::NamePart(pattern))) {
       std::vector<dos::DirEntry> found;
@@ -107,7 +109,7 @@ void ReadReportFiles(const std::vector<std::string>& patterns, HubModel& model) 
       // Normal files only; a search that finds nothing adds nothing. What
       // it found is opened by the folder it listed, not by resolving each
       // name's DOS path again.
-      const int code = dos::FindFiles(pattern, 0, found, dos::FindDetail::Names, folder);
+      const int code = dos::FindFiles(pattern, 0, found, dos::FindDetail::Names, folder, &listing);
       if (dos::CheckSearch(code, kPlace) != 0) continue;
       for (const dos::DirEntry& e : found) {
         const std::string path = dos::FullPathOf(folder, e.name);

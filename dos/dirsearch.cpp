@@ -81,7 +81,7 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
 }
 
 int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
-              FindDetail detail, SearchFolder& folder) {
+              FindDetail detail, SearchFolder& folder, FolderListing* listing) {
   found.clear();
   folder = SearchFolder{};
   std::string dirPart = DirectoryPart(pattern);
@@ -112,7 +112,7 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
     return 0;
   }
 
-  const int unread = ForEachEntry(dir.linuxPath, [&](const FolderEntry& entry) {
+  const auto take = [&](const FolderEntry& entry) {
     const std::string& name = entry.name;
     // Only names DOS could hold: a longer one would be opened as its 8.3
     // cut, which is another file or none. The layer's own temporaries
@@ -133,7 +133,21 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
       if (!EntryFor(full, name, e)) return;
     }
     if (Admitted(e, attrMask)) found.push_back(std::move(e));
-  });
+  };
+  int unread = 0;
+  if (listing == nullptr) {
+    unread = ForEachEntry(dir.linuxPath, take);
+  } else {
+    if (!listing->listed || listing->linuxDir != dir.linuxPath) {
+      listing->entries.clear();
+      listing->code = ForEachEntry(dir.linuxPath,
+                                   [&](const FolderEntry& e) { listing->entries.push_back(e); });
+      listing->linuxDir = dir.linuxPath;
+      listing->listed = true;
+    }
+    for (const FolderEntry& entry : listing->entries) take(entry);
+    unread = listing->code;
+  }
   // Part of a folder is no listing of it.
   if (unread != 0) {
     found.clear();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/linuxfs.h"
+
 namespace dos {
 
 inline constexpr std::uint8_t kAttrReadOnly = 0x01;
@@ -49,9 +51,22 @@ struct SearchFolder {
   std::string linuxDir;    // the Linux folder listed; empty when none was
 };
 
-// The same search, also telling the folder it listed.
+// One listing of a folder, kept by a caller that searches it for several
+// patterns in a row, so that a hub's inbound folder is read once rather
+// than once a pattern. A file made after the listing is seen by the next
+// run, as by a search made just before it was made.
+struct FolderListing {
+  bool listed = false;
+  std::string linuxDir;
+  std::vector<FolderEntry> entries;
+  int code = 0;  // of the listing: 0, or the DOS code of its failed read
+};
+
+// The same search, also telling the folder it listed; with a listing, a
+// wildcard search of the folder it holds takes the names from it (and a
+// search of another folder lists that one into it).
 int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
-              FindDetail detail, SearchFolder& folder);
+              FindDetail detail, SearchFolder& folder, FolderListing* listing = nullptr);
 
 // A name the search found, after the pattern's directory part as given
 // ("C:\mailin\zq000001.rrr" for "C:\mailin\ZQ*.RRR"), and as FullPath

@@ -76,6 +76,8 @@ bool CheckFoundReportFile(const dos::SearchFolder& folder, const std::string& na
 }
 
 void PurgeReportFiles() {
+  // The four patterns search one folder: it is listed once.
+  dos::FolderListing listing;
   for (const char* pattern : rf::kHubPatterns) {
     std::vector<dos::DirEntry> found;
     dos::SearchFolder folder;
@@ -83,7 +85,7 @@ void PurgeReportFiles() {
     // a folder that could not be read stops the run rather than pass its
     // damaged files for none. The search never lists a Linux name that a
     // DOS path would read as another file; the names are all it must tell.
-    const int code = dos::FindFiles(pattern, 0, found, dos::FindDetail::Names, folder);
+    const int code = dos::FindFiles(pattern, 0, found, dos::FindDetail::Names, folder, &listing);
     if (dos::CheckSearch(code, kPlace) != 0) continue;
     for (const dos::DirEntry& entry : found) CheckFoundReportFile(folder, entry.name);
   }

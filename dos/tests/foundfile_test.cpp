@@ -83,6 +83,7 @@ class CountingFs final : public dos::LinuxFs {
     return real().ReadDir(path, names);
   }
   int ReadDir(const std::string& path, std::vector<dos::FolderEntry>& entries) override {
+    if (path.size() >= 3 && path.compare(path.size() - 3, 3, "/in") == 0) ++inListings;
     return real().ReadDir(path, entries);
   }
   std::string RealPath(const std::string& path) override {
@@ -96,7 +97,7 @@ class CountingFs final : public dos::LinuxFs {
   int Chdir(const std::string& path) override { return real().Chdir(path); }
   std::string GetCwd() override { return real().GetCwd(); }
 
-  int opens = 0, noFollowOpens = 0, reads = 0, seeks = 0, fstats = 0, stats = 0;
+  int opens = 0, noFollowOpens = 0, reads = 0, seeks = 0, fstats = 0, stats = 0, inListings = 0;
 
  private:
   static dos::LinuxFs& real() { return dos::RealFs(); }
@@ -284,6 +285,48 @@ TEST_F(FoundFileTest, AFailedSearchListsNoFolder) {
             dos::kPathNotFound);
   EXPECT_EQ(folder.linuxDir, "");
   EXPECT_EQ(folder.dosDir, "");
+}
+
+// Patterns of one folder searched with a kept listing find what each
+// search of its own finds, in the same order, from one reading of the
+// folder; a search of another folder reads that one.
+TEST_F(FoundFileTest, SearchesWithAKeptListingReadTheFolderOnce) {
+  drives_.Write('C', "in/ag000003.lll", "three");
+  drives_.Write('C', "in/zq000004.lll", "four");
+  drives_.Write('C', "in/ZQ000005.RRR", "five");
+  drives_.MakeDir('C', "in/zq000006.rrr");
+  const std::vector<std::string> patterns = {"C:\\IN\\zq??????.rrr", "C:\\IN\\ag*.lll",
+                                             "C:\\IN\\*.LLL", "C:\\IN\\none*.*"};
+  std::vector<std::vector<std::string>> alone, kept;
+  std::vector<int> aloneCodes, keptCodes;
+  for (const bool keep : {false, true}) {
+    CountingFs fs;
+    dos::FolderListing listing;
+    for (const std::string& pattern : patterns) {
+      std::vector<dos::DirEntry> found;
+      dos::SearchFolder folder;
+      const int code = dos::FindFiles(pattern, dos::kAttrDirectory, found, dos::FindDetail::Names,
+                                      folder, keep ? &listing : nullptr);
+      std::vector<std::string> names;
+      for (const dos::DirEntry& e : found) names.push_back(e.name);
+      (keep ? kept : alone).push_back(names);
+      (keep ? keptCodes : aloneCodes).push_back(code);
+    }
+    // Resolving C:\IN lists the drive's root each time; the folder itself
+    // is read once with the listing kept.
+    EXPECT_EQ(fs.inListings, keep ? 1 : 4);
+    std::vector<dos::DirEntry> found;
+    dos::SearchFolder folder;
+    EXPECT_EQ(dos::FindFiles("C:\\REAL\\*.*", 0, found, dos::FindDetail::Names, folder, &listing),
+              0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "file.rrr");
+  }
+  EXPECT_EQ(kept, alone);
+  EXPECT_EQ(keptCodes, aloneCodes);
+  EXPECT_EQ(alone[0], (std::vector<std::string>{"zq000001.rrr", "zq000002.rrr", "ZQ000005.RRR",
+                                                "zq000006.rrr"}));
+  EXPECT_EQ(aloneCodes[3], dos::kNoMoreFiles);
 }
 
 }  // namespace
