@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "dos/testing/bytes.h"
 #include "e2e_support.h"
 #include "harness.h"
 
@@ -546,6 +547,49 @@ TEST(Pkzip, NamesAreStoredAsTheirBytes) {
   EXPECT_EQ(ListDir(tree.PathOf('C', "OUT")), sorted);
   for (const std::string& name : names)
     EXPECT_EQ(tree.ReadFile('C', "OUT/" + name), "bytes of " + name);
+}
+
+// The entries pkzip keeps go into the new archive as they were, local
+// header, data and data descriptor byte for byte (as a streaming archiver
+// writes them: sizes after the data), and the archive comment stays.
+TEST(Pkzip, KeepsTheOtherEntriesByteForByte) {
+  REQUIRE_PEER("unzip");
+  using dos::testing::Le16;
+  using dos::testing::Le32;
+  const std::string data = "kept as it was\r\n";
+  const std::uint32_t crc = 0x63D53A15;
+  const auto size = static_cast<std::uint32_t>(data.size());
+  // Stored, flag 3: the local header has no CRC or sizes, the descriptor
+  // after the data has them.
+  const std::string kept = Le32(0x04034b50) + Le16(10) + Le16(8) + Le16(0) + Le16(0) +
+                           Le16(0x3B90) + Le32(0) + Le32(0) + Le32(0) + Le16(7) + Le16(0) +
+                           "OLD.TXT" + data + Le32(0x08074b50) + Le32(crc) + Le32(size) +
+                           Le32(size);
+  const std::string central = Le32(0x02014b50) + Le16(0x031E) + Le16(10) + Le16(8) + Le16(0) +
+                              Le16(0) + Le16(0x3B90) + Le32(crc) + Le32(size) + Le32(size) +
+                              Le16(7) + Le16(0) + Le16(0) + Le16(0) + Le16(0) +
+                              Le32(0x81A40000) + Le32(0) + "OLD.TXT";
+  const std::string comment = "made elsewhere";
+  e2e::BoardTree tree;
+  tree.WriteFile('C', "BAG.ZIP",
+                 kept + central + Le32(0x06054b50) + Le16(0) + Le16(0) + Le16(1) + Le16(1) +
+                     Le32(static_cast<std::uint32_t>(central.size())) +
+                     Le32(static_cast<std::uint32_t>(kept.size())) +
+                     Le16(static_cast<std::uint32_t>(comment.size())) + comment);
+  const std::string bag = tree.PathOf('C', "BAG.ZIP");
+  ASSERT_EQ(RunPeer({"unzip", "-tq", bag}, "/").exitCode, 0);
+  tree.WriteFile('C', "GT.LOG", kLogText);
+  e2e::RunOptions o;
+  o.args = {"BAG.ZIP", "GT.LOG"};
+  const e2e::RunResult r = e2e::Run(tree, "pkzip", o);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string after = ReadAll(bag);
+  EXPECT_EQ(after.substr(0, kept.size()), kept);
+  EXPECT_EQ(after.substr(after.size() - comment.size()), comment);
+  EXPECT_EQ(UnzipNames(bag), (std::vector<std::string>{"OLD.TXT", "GT.LOG"}));
+  EXPECT_EQ(RunPeer({"unzip", "-tq", bag}, "/").exitCode, 0);
+  EXPECT_EQ(Unzipped(bag, "OLD.TXT"), data);
+  EXPECT_EQ(Unzipped(bag, "GT.LOG"), kLogText);
 }
 
 // A read-only archive that Info-ZIP made stays as it was, also for root.
