@@ -103,6 +103,7 @@ class Real final : public LinuxFs {
     target.assign(buf, static_cast<std::size_t>(n));
     return 0;
   }
+  int Chmod(const std::string& path, mode_t mode) override { return ::chmod(path.c_str(), mode); }
   int Access(const std::string& path, int mode) override {
     return ::access(path.c_str(), mode);
   }

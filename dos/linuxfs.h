@@ -46,6 +46,7 @@ class LinuxFs {
   virtual int Lstat(const std::string& path, struct stat& st) = 0;
   virtual int Utimens(const std::string& path, const timespec times[2]) = 0;
   virtual int Truncate(const std::string& path, off_t size) = 0;
+  virtual int Chmod(const std::string& path, mode_t mode) = 0;
   // Makes and opens a new file of the pattern, whose last six characters
   // ("XXXXXX") it replaces (mkstemp).
   virtual int Mkstemp(std::string& pattern) = 0;

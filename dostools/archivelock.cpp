@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "dos/files.h"
+#include "dos/linuxfs.h"
 #include "dostools/common.h"
 
 namespace dostools {
@@ -21,8 +22,8 @@ ArchiveLock::~ArchiveLock() {
   // Still under the lock: a run waiting for it finds the name gone and
   // takes the lock on whatever the name holds next.
   struct stat st {};
-  if (::stat(where_.linuxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-    ::unlink(where_.linuxPath.c_str());
+  if (dos::Fs().Stat(where_.linuxPath, st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+    dos::Fs().Unlink(where_.linuxPath);
 }
 
 }  // namespace dostools

@@ -14,6 +14,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/linuxfs.h"
 #include "dos/linuxpath.h"
 #include "dos/text.h"
 #include "dostools/command.h"
@@ -47,7 +48,7 @@ std::string FilesPattern(const std::string& path) {
 // DOS keeps read-only files from being written over or deleted.
 bool IsReadOnly(const dos::ResolvedPath& r) {
   struct stat st {};
-  return r.exists && ::stat(r.linuxPath.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+  return r.exists && dos::Fs().Stat(r.linuxPath, st) == 0 && (st.st_mode & 0222) == 0;
 }
 
 // A device in a copy's source list: a found file without a Linux path.

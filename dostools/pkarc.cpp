@@ -8,6 +8,7 @@
 
 #include "dos/drives.h"
 #include "dos/files.h"
+#include "dos/linuxfs.h"
 #include "dos/text.h"
 #include "formats/arc.h"
 #include "dostools/archivelock.h"
@@ -64,7 +65,7 @@ void CopyOldEntries(const std::string& archive, const std::vector<ArchiveSource>
 
 void AddEntry(const ArchiveSource& s, dos::FileRewrite& out) {
   struct stat st {};
-  if (::stat(s.file.linuxPath.c_str(), &st) != 0) Fail("File not found - " + s.file.dosPath);
+  if (dos::Fs().Stat(s.file.linuxPath, st) != 0) Fail("File not found - " + s.file.dosPath);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (size > UINT32_MAX) Fail("File too large for an ARC archive - " + s.file.dosPath);
 

@@ -60,12 +60,11 @@ bool EntryReadOnly(const zip::CentralHeader& h) {
   return (h.externalAttributes & dos::kAttrReadOnly) != 0;
 }
 
-// The layer has no call that changes a path's mode.
 void MakeReadOnly(const std::string& target) {
   const dos::ResolvedPath r = dos::ResolvePath(target);
   struct stat st {};
   if (r.error != 0 || dos::Fs().Stat(r.linuxPath, st) != 0 ||
-      ::chmod(r.linuxPath.c_str(), st.st_mode & 07555) != 0)
+      dos::Fs().Chmod(r.linuxPath, st.st_mode & 07555) != 0)
     Fail("Access denied - " + target);
 }
 
@@ -75,7 +74,7 @@ void MakeReplaceable(const std::string& target) {
   const dos::ResolvedPath r = dos::ResolvePath(target);
   struct stat st {};
   if (r.error != 0 || !r.exists || !r.readOnly || r.isDirectory) return;
-  if (dos::Fs().Stat(r.linuxPath, st) != 0 || ::chmod(r.linuxPath.c_str(), st.st_mode | S_IWUSR) != 0)
+  if (dos::Fs().Stat(r.linuxPath, st) != 0 || dos::Fs().Chmod(r.linuxPath, st.st_mode | S_IWUSR) != 0)
     Fail("Access denied - " + target);
 }
 

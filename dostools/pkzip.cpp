@@ -142,10 +142,9 @@ class WorkFile {
 
   bool TakeName(const std::string& archiveLinux, bool replace) {
     if (!replace) {
-      // The layer has no rename that keeps a taken name; a link fails on one
-      // too where the file system lacks it.
-      const char* name = archiveLinux.c_str();
-      if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name, RENAME_NOREPLACE) == 0) return true;
+      // A link fails on a taken name too, where the file system has no
+      // rename that keeps one.
+      if (dos::Fs().RenameNoReplace(path_, archiveLinux) == 0) return true;
       if (errno == EEXIST) return false;
       if (errno != EINVAL && errno != ENOSYS) FailErrno(dos_);
       if (dos::Fs().Link(path_, archiveLinux) == 0) {

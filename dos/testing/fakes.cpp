@@ -53,6 +53,7 @@ void CheckFileCallsOnce() {
   fs.RealPath(none);
   fs.ReadLink(none, text);
   fs.Access(none, F_OK);
+  fs.Chmod(none, 0);
   fs.Chdir(none);
   fs.GetCwd();
 }

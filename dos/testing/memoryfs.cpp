@@ -390,6 +390,13 @@ int MemoryFs::Utimens(const std::string& path, const timespec times[2]) {
   return 0;
 }
 
+int MemoryFs::Chmod(const std::string& path, mode_t mode) {
+  const std::shared_ptr<Node> n = Walk(path);
+  if (n == nullptr) return -1;
+  n->mode = mode & 07777;
+  return 0;
+}
+
 int MemoryFs::Rename(const std::string& from, const std::string& to) {
   return Move(from, to, /*replace=*/true);
 }

@@ -56,6 +56,7 @@ class MemoryFs final : public LinuxFs {
   std::string RealPath(const std::string& path) override;
   int ReadLink(const std::string& path, std::string& target) override;
   int Access(const std::string& path, int mode) override;
+  int Chmod(const std::string& path, mode_t mode) override;
   int Chdir(const std::string& path) override;
   std::string GetCwd() override;
 

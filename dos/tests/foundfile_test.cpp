@@ -94,6 +94,7 @@ class CountingFs final : public dos::LinuxFs {
     return real().ReadLink(path, target);
   }
   int Access(const std::string& path, int mode) override { return real().Access(path, mode); }
+  int Chmod(const std::string& path, mode_t mode) override { return real().Chmod(path, mode); }
   int Chdir(const std::string& path) override { return real().Chdir(path); }
   std::string GetCwd() override { return real().GetCwd(); }
 

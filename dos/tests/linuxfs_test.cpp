@@ -99,7 +99,7 @@ TEST_P(MemoryFsAgrees, WithTheRealCallsOnARandomSequence) {
   for (int step = 0; step < 4000; ++step) {
     const std::string& path = paths[pick(paths.size())];
     const std::string& other = paths[pick(paths.size())];
-    const int op = static_cast<int>(pick(26));
+    const int op = static_cast<int>(pick(27));
     const bool haveFd = !p.fds[0].empty();
     const std::size_t fdAt = haveFd ? pick(p.fds[0].size()) : 0;
     const std::string data(pick(40), static_cast<char>('a' + pick(26)));
@@ -258,6 +258,10 @@ TEST_P(MemoryFsAgrees, WithTheRealCallsOnARandomSequence) {
           a = Of(fs.Access(path, mode));
           break;
         }
+        case 26:
+          a = Of(fs.Chmod(path, static_cast<mode_t>(0400 + seekTo % 0400)));
+          if (a.result == 0 && fs.Stat(path, st) == 0) a.bytes = StatText(st, false);
+          break;
       }
     }
     ASSERT_EQ(answers[0], answers[1]) << "step " << step << " call " << op << " on " << path
