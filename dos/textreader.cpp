@@ -26,7 +26,9 @@ TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t 
   if (p.isDirectory) RuntimeError(kAccessDenied, place);
   fd_ = Fs().Open(p.linuxPath, O_RDONLY | O_CLOEXEC, 0);
   if (fd_ < 0) RuntimeError(DosErrorFromErrno(errno), place);
-  buf_ = std::make_unique<char[]>(size_ + kBlock);
+  // Left as it comes: each fill clears the block after its text, and a
+  // small file touches no more of the buffer than its pages.
+  buf_ = std::make_unique_for_overwrite<char[]>(size_ + kBlock);
 }
 
 TextReader::~TextReader() { Close(); }
