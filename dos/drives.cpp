@@ -115,14 +115,17 @@ bool IsDir(const std::string& linuxPath) {
 
 // The name of the entry in dir matching name: exact spelling first, else the
 // first case-insensitive match in name order. isLink tells whether it is a
-// symbolic link.
+// symbolic link; st is the entry's own status (lstat) where known, which is
+// also what the link points at where it is none, so that needs no second
+// look (known false when it could not be had).
 // A directory that cannot be read sets error to its DOS code: no match
 // could be told from one not seen.
 std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name,
-                                      bool& isLink, int& error) {
-  struct stat st {};
+                                      bool& isLink, int& error, struct stat& st, bool& known) {
+  known = false;
   if (Fs().Lstat(JoinLinux(dir, {name}), st) == 0) {
     isLink = S_ISLNK(st.st_mode);
+    known = true;
     return name;
   }
   std::vector<std::string> matches;
@@ -131,7 +134,8 @@ std::optional<std::string> MatchEntry(const std::string& dir, const std::string&
   });
   if (error != 0 || matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
-  isLink = Fs().Lstat(JoinLinux(dir, {matches.front()}), st) == 0 && S_ISLNK(st.st_mode);
+  known = Fs().Lstat(JoinLinux(dir, {matches.front()}), st) == 0;
+  isLink = known && S_ISLNK(st.st_mode);
   return matches.front();
 }
 
@@ -296,11 +300,16 @@ Resolution Resolve(std::string_view dosPath) {
   std::string linux = *root;
   r.path.exists = true;
   bool sawLink = false;
+  // The last entry's status where it is no link: the status of what the
+  // path names, with no second look.
+  struct stat entry {};
+  bool entryKnown = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     bool isLink = false;
     int unread = 0;
-    auto match = MatchEntry(linux, parts[i], isLink, unread);
+    auto match = MatchEntry(linux, parts[i], isLink, unread, entry, entryKnown);
+    entryKnown = entryKnown && !isLink;
     sawLink = sawLink || isLink;
     if (unread != 0) {
       r.path.error = unread;
@@ -317,7 +326,7 @@ Resolution Resolve(std::string_view dosPath) {
     }
     parts[i] = *match;
     linux = JoinLinux(linux, {parts[i]});
-    if (!last && !IsDir(linux)) {
+    if (!last && !(entryKnown ? S_ISDIR(entry.st_mode) : IsDir(linux))) {
       r.path.error = kPathNotFound;
       r.path.exists = false;
       for (std::size_t j = i + 1; j < parts.size(); ++j) linux = JoinLinux(linux, {parts[j]});
@@ -332,8 +341,9 @@ Resolution Resolve(std::string_view dosPath) {
     r.path.exists = false;
   }
   if (r.path.exists) {
-    struct stat st {};
-    r.path.exists = Fs().Stat(linux, st) == 0 || Fs().Lstat(linux, st) == 0;
+    struct stat st = entry;
+    if (!entryKnown || parts.empty())
+      r.path.exists = Fs().Stat(linux, st) == 0 || Fs().Lstat(linux, st) == 0;
     r.path.isDirectory = r.path.exists && S_ISDIR(st.st_mode);
     r.path.readOnly = r.path.exists && (st.st_mode & 0222) == 0;
   }
