@@ -8,7 +8,7 @@
 #include "fuzz/support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Board& board = fuzz::Board::OnDisk();
+  fuzz::Board& board = fuzz::Board::Get();
   board.Reset();
   board.Write('C', "MAILOUT/B0001234.ARC",
               std::string_view(reinterpret_cast<const char*>(data), size));

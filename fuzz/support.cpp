@@ -187,6 +187,12 @@ std::string Board::Read(char drive, std::string_view rel) const {
   return bytes;
 }
 
+std::vector<std::string> Board::List(char drive, std::string_view rel) const {
+  std::vector<std::string> names;
+  if (dos::Fs().ReadDir(Path(drive, rel), names) != 0) names.clear();
+  return names;
+}
+
 void Board::MakeDir(char drive, std::string_view rel) const {
   if (!MakeDirs(Path(drive, rel))) Fail("mkdir " + Path(drive, rel));
 }

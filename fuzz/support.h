@@ -30,8 +30,8 @@ std::vector<std::string> SplitWords(std::string_view text);
 
 // The scratch board of this process: drives C: and D: and an empty folder
 // that PATH names, all in memory (a file system the layer's file calls go
-// to), or, for the targets whose code opens files by Linux path, in one
-// folder under TMPDIR, made on first use and removed at exit. GTPATH is
+// to), or, for a test that hands the board's files to an outside program
+// (Info-ZIP's unzip), in one folder under TMPDIR, made on first use and removed at exit. GTPATH is
 // C:\GT and COMSPEC is unset, so no child program can start. A process
 // uses one board only.
 class Board {
@@ -39,7 +39,7 @@ class Board {
   // The board in memory; on the disk while the layer's text reader does
   // not read a file in memory.
   static Board& Get();
-  // The board on the real disk.
+  // The board on the real disk, for outside programs to read.
   static Board& OnDisk();
   // Empties both drives, makes C:\GT and C:\mailin, and starts the layer
   // and the host library afresh: working directory at C:\, drives re-read,
@@ -51,6 +51,8 @@ class Board {
   void MakeDir(char drive, std::string_view rel) const;
   // A file's bytes; empty when it is missing.
   std::string Read(char drive, std::string_view rel) const;
+  // The names in a folder, in no set order; none when it is missing.
+  std::vector<std::string> List(char drive, std::string_view rel) const;
   ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,7 +47,7 @@ bool PlainName(std::string_view name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Board& board = fuzz::Board::OnDisk();
+  fuzz::Board& board = fuzz::Board::Get();
   board.Reset();
   board.Write('C', "GT_E_DIR.ALL/GTLOG/1.ZIP",
               std::string_view(reinterpret_cast<const char*>(data), size));
@@ -72,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const host::ZipEntry& e : entries)
     if (!PlainName(e.name) || ++seen[Upper(e.name)] > 1 || e.size > 1 << 20) return 0;
   std::map<std::string, std::string> written;
-  for (const auto& f : std::filesystem::directory_iterator(board.Path('C', "GT_E_DIR.ALL/GTLOG/OUT")))
-    written[Upper(f.path().filename().string())] = f.path().filename().string();
+  for (const std::string& name : board.List('C', "GT_E_DIR.ALL/GTLOG/OUT")) written[Upper(name)] = name;
   for (const host::ZipEntry& e : entries) {
     const auto found = written.find(Upper(e.name));
     if (found == written.end()) std::abort();  // listed, not extracted, exit 0

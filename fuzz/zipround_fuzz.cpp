@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -44,17 +43,15 @@ bool FileOfPart(const std::string& part, std::string& name, std::string& bytes) 
 
 std::map<std::string, std::string> FilesIn(const fuzz::Board& board, const char* rel) {
   std::map<std::string, std::string> files;
-  for (const auto& f : std::filesystem::directory_iterator(board.Path('C', rel))) {
-    const std::string name = f.path().filename().string();
+  for (const std::string& name : board.List('C', rel))
     files[name] = board.Read('C', std::string(rel) + "/" + name);
-  }
   return files;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Board& board = fuzz::Board::OnDisk();
+  fuzz::Board& board = fuzz::Board::Get();
   board.Reset();
   board.MakeDir('C', "IN");
   board.MakeDir('C', "OUT");
