@@ -42,6 +42,7 @@ std::string Letters(const std::string& bytes, std::size_t from, std::size_t coun
 // keeps the host's text, which readers show first.
 bool NextSlotHeaded(const std::string& ctl) {
   const std::size_t records = ctl.size() / formats::msghdr::kSize;
+  if (records == 0) return false;
   const auto number = [&ctl](std::size_t i) {
     return formats::DecodeMessageHeader(reinterpret_cast<const std::uint8_t*>(ctl.data()) +
                                         i * formats::msghdr::kSize)
