@@ -36,6 +36,30 @@ std::string Letters(const std::string& bytes, std::size_t from, std::size_t coun
   return text;
 }
 
+// True when a header of message.ctl already points at the text file and
+// slot of the number the writer takes next (the first record's number plus
+// the count): the host numbered two messages alike there, and that slot
+// keeps the host's text, which readers show first.
+bool NextSlotHeaded(const std::string& ctl) {
+  const std::size_t records = ctl.size() / formats::msghdr::kSize;
+  if (records == 0) return false;
+  const auto number = [&ctl](std::size_t i) {
+    return formats::DecodeMessageHeader(reinterpret_cast<const std::uint8_t*>(ctl.data()) +
+                                        i * formats::msghdr::kSize)
+        .number;
+  };
+  const long next = static_cast<long>(number(0)) + static_cast<long>(records);
+  if (next < 1 || next > 32767) return false;
+  const auto n = static_cast<std::int16_t>(next);
+  for (std::size_t i = 0; i < records; ++i) {
+    const std::int16_t h = number(i);
+    if (h >= 1 && host::MessageFileName(h) == host::MessageFileName(n) &&
+        formats::MessageSlot(h) == formats::MessageSlot(n))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,13 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Guarded([&listed] { listed = msglist::ListArea("C:\\GT\\MSGS\\"); });
   }
   // A text whose last line has no line end takes the next slot's mark in
-  // that line, and a Ctrl-Z before its last 128 bytes ends it for every
-  // reader: where no reader sees a new message, the writer's known limits,
-  // left out.
+  // that line, a Ctrl-Z before its last 128 bytes ends it for every
+  // reader, and a slot the host's own header already points at keeps the
+  // host's text first: where no reader sees a new message, the writer's
+  // known limits, left out.
   for (const std::string* text : {&parts[1], &parts[2]})
     if ((!text->empty() && text->back() != '\n') || text->find('\x1a') != std::string::npos)
       return 0;
-  if (listed != 0) return 0;
+  if (listed != 0 || NextSlotHeaded(ctl)) return 0;
 
   const std::string subject = Letters(parts[2], 0, 30);
   std::vector<std::string> body;

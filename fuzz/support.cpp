@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "dos/drives.h"
+#include "dos/env.h"
 #include "dos/error.h"
 #include "dos/linuxfs.h"
 #include "dos/textreader.h"
@@ -67,6 +69,30 @@ constexpr const char* kMemoryRoot = "/fuzzboard";
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
+// What the fuzzer's and the sanitizers' own runs still read: the scratch
+// folder and their options.
+bool KeptVariable(std::string_view name) {
+  const auto endsWith = [name](std::string_view tail) {
+    return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
+  };
+  return name == "TMPDIR" || endsWith("_OPTIONS") || endsWith("SYMBOLIZER_PATH");
+}
+
+// The board's environment is its own: the host reads every variable of the
+// block for each configuration it loads, so an inherited one costs each
+// input time, and one the layer reads (a fault to inject, a date, a port)
+// would make a run depend on the shell it was started from.
+void KeepOwnEnvironment() {
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const std::string& entry : dos::EnvironmentBlock()) {
+    const std::size_t eq = entry.find('=');
+    if (eq != std::string::npos && KeptVariable(std::string_view(entry).substr(0, eq)))
+      kept.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  clearenv();
+  for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
+}
+
 }  // namespace
 
 Board::Board(bool inMemory) {
@@ -88,15 +114,13 @@ Board::Board(bool inMemory) {
 }
 
 void Board::MakeDrives() const {
-  for (char c = 'A'; c <= 'Z'; ++c) unsetenv((std::string("DOS_DRIVE_") + c).c_str());
+  KeepOwnEnvironment();
   for (char c : {'C', 'D'}) {
     if (!MakeDirs(Path(c))) Fail("mkdir " + Path(c));
     setenv((std::string("DOS_DRIVE_") + c).c_str(), Path(c).c_str(), 1);
   }
   if (!MakeDirs(root_ + "/nobin")) Fail("mkdir " + root_ + "/nobin");
   setenv("PATH", (root_ + "/nobin").c_str(), 1);
-  unsetenv("COMSPEC");
-  unsetenv("DOS_YEAR_SHIFT");
   setenv("GTPATH", "C:\\GT", 1);
 }
 

@@ -31,9 +31,10 @@ std::vector<std::string> SplitWords(std::string_view text);
 // The scratch board of this process: drives C: and D: and an empty folder
 // that PATH names, all in memory (a file system the layer's file calls go
 // to), or, for a test that hands the board's files to an outside program
-// (Info-ZIP's unzip), in one folder under TMPDIR, made on first use and removed at exit. GTPATH is
-// C:\GT and COMSPEC is unset, so no child program can start. A process
-// uses one board only.
+// (Info-ZIP's unzip), in one folder under TMPDIR, made on first use and
+// removed at exit. The environment holds the board's variables only (TMPDIR
+// and the sanitizers' options kept): GTPATH is C:\GT and COMSPEC is unset,
+// so no child program can start. A process uses one board only.
 class Board {
  public:
   // The board in memory; on the disk while the layer's text reader does

@@ -11,6 +11,13 @@
 # FUZZ_JOBS (default 6) targets run at once; FUZZ_BUILD_DIR (default build-fuzz)
 # is the build tree. FUZZ_KEEP=1 keeps the working
 # folder (grown corpora, findings, logs) and prints where it is.
+#
+# FUZZ_FAST=1 runs for volume: the targets built with the fuzzer's coverage
+# alone (FUZZ_FAST_BUILD_DIR, default build-fuzz-fast), several times as
+# fast. After each run every input of its grown corpus and every finding is
+# replayed once through the sanitized targets, so nothing the fast run
+# reached escapes AddressSanitizer, UBSan or the leak check; a finding of
+# either is a finding.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,18 +36,29 @@ done
 if [[ ${#SECONDS_LIMIT[@]} -eq 0 && ${#RUNS_LIMIT[@]} -eq 0 ]]; then SECONDS_LIMIT=(-max_total_time=60); fi
 LIMIT=("${SECONDS_LIMIT[@]}" "${RUNS_LIMIT[@]}")
 
+FAST="${FUZZ_FAST:-0}"
+FAST_BUILD="${FUZZ_FAST_BUILD_DIR:-$ROOT/build-fuzz-fast}"
+
 CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DSUITE_FUZZ=ON -DSUITE_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j"${FUZZ_BUILD_JOBS:-6}" >/dev/null
+# The run's own targets: the sanitized ones, or the fast ones beside them.
+RUN_BUILD="$BUILD"
+if [[ "$FAST" == 1 ]]; then
+  CXX=clang++ cmake -S "$ROOT" -B "$FAST_BUILD" -DSUITE_FUZZ=ON -DSUITE_FUZZ_SANITIZE=OFF \
+    -DSUITE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$FAST_BUILD" -j"${FUZZ_BUILD_JOBS:-6}" >/dev/null
+  RUN_BUILD="$FAST_BUILD"
+fi
 
 TARGETS=("$@")
 if [[ ${#TARGETS[@]} -eq 0 ]]; then
-  for f in "$BUILD"/fuzz/*_fuzz; do
+  for f in "$RUN_BUILD"/fuzz/*_fuzz; do
     TARGETS+=("$(basename "$f" _fuzz)")
   done
 fi
 for t in "${TARGETS[@]}"; do
-  if [[ ! -x "$BUILD/fuzz/${t}_fuzz" ]]; then
+  if [[ ! -x "$RUN_BUILD/fuzz/${t}_fuzz" || ! -x "$BUILD/fuzz/${t}_fuzz" ]]; then
     echo "fuzz.sh: no target named $t" >&2
     exit 2
   fi
@@ -61,6 +79,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+SANITIZER_ENV=(ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32:malloc_context_size=8
+               UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+FUZZ_FLAGS=(-timeout=10 -rss_limit_mb=2560 -close_fd_mask=3)
+
 run_target() {
   local t="$1" dir="$WORK/$1"
   mkdir -p "$dir/corpus" "$dir/findings" "$SCRATCH/$t"
@@ -68,12 +90,35 @@ run_target() {
   local dict=()
   if [[ -f "$ROOT/fuzz/$t.dict" ]]; then dict=(-dict="$ROOT/fuzz/$t.dict"); fi
   local rc=0
-  (cd "$dir" && TMPDIR="$SCRATCH/$t" ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32:malloc_context_size=8 \
-     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     "$BUILD/fuzz/${t}_fuzz" "${LIMIT[@]}" "${dict[@]}" -timeout=10 -rss_limit_mb=2560 \
-       -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/findings/" \
+  (cd "$dir" && env TMPDIR="$SCRATCH/$t" "${SANITIZER_ENV[@]}" \
+     "$RUN_BUILD/fuzz/${t}_fuzz" "${LIMIT[@]}" "${dict[@]}" "${FUZZ_FLAGS[@]}" \
+       -print_final_stats=1 -artifact_prefix="$dir/findings/" \
        "$dir/corpus" >"$dir/log" 2>&1) || rc=$?
   echo "$rc" >"$dir/rc"
+  if [[ "$FAST" == 1 ]]; then replay_target "$t"; fi
+}
+
+# The fast run's corpus in one sanitized run, then each finding on its own,
+# as a crash ends the run it is in. The replay's own findings go to
+# replay-findings/; its exit code is the first one that is not 0.
+replay_target() {
+  local t="$1" dir="$WORK/$1" rc=0 one
+  mkdir -p "$dir/replay-findings"
+  (cd "$dir" && env TMPDIR="$SCRATCH/$t" "${SANITIZER_ENV[@]}" \
+     "$BUILD/fuzz/${t}_fuzz" -runs=0 "${FUZZ_FLAGS[@]}" -artifact_prefix="$dir/replay-findings/" \
+       "$dir/corpus" >"$dir/replay.log" 2>&1) || rc=$?
+  local replayed
+  replayed="$(find "$dir/corpus" -maxdepth 1 -type f | wc -l)"
+  for f in "$dir/findings"/*; do
+    [[ -f "$f" ]] || continue
+    one=0
+    (cd "$dir" && env TMPDIR="$SCRATCH/$t" "${SANITIZER_ENV[@]}" \
+       "$BUILD/fuzz/${t}_fuzz" "${FUZZ_FLAGS[@]}" "$f" >>"$dir/replay.log" 2>&1) || one=$?
+    if [[ $rc -eq 0 ]]; then rc=$one; fi
+    replayed=$((replayed + 1))
+  done
+  echo "$rc" >"$dir/replay.rc"
+  echo "$replayed" >"$dir/replayed"
 }
 
 running=0
@@ -90,7 +135,9 @@ wait
 count_files() { find "$1" -maxdepth 1 -name "$2" | wc -l; }
 
 status=0
-printf '%-16s %12s %7s %7s %8s %6s %9s  %s\n' target executions cov ft crashes leaks timeouts result
+printf '%-16s %12s %7s %7s %8s %6s %9s' target executions cov ft crashes leaks timeouts
+if [[ "$FAST" == 1 ]]; then printf ' %9s' replayed; fi
+printf '  %s\n' result
 for t in "${TARGETS[@]}"; do
   dir="$WORK/$t"
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)"
@@ -106,8 +153,17 @@ for t in "${TARGETS[@]}"; do
     result="FOUND (exit $rc)"
     status=1
   fi
-  printf '%-16s %12s %7s %7s %8s %6s %9s  %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" \
-    "$crashes" "$leaks" "$timeouts" "$result"
+  printf '%-16s %12s %7s %7s %8s %6s %9s' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" \
+    "$crashes" "$leaks" "$timeouts"
+  if [[ "$FAST" == 1 ]]; then
+    replay_rc="$(cat "$dir/replay.rc")"
+    if [[ "$replay_rc" != 0 || -n "$(ls -A "$dir/replay-findings")" ]]; then
+      if [[ "$result" == ok ]]; then result="FOUND in replay (exit $replay_rc)"; else result+=", replay exit $replay_rc"; fi
+      status=1
+    fi
+    printf ' %9s' "$(cat "$dir/replayed")"
+  fi
+  printf '  %s\n' "$result"
 done
 
 if [[ $status -ne 0 ]]; then
@@ -118,6 +174,11 @@ if [[ $status -ne 0 ]]; then
       echo
       echo "== $t: $(ls "$dir/findings" | tr '\n' ' ')"
       grep -E -A25 '^==[0-9]+==ERROR|runtime error|^SUMMARY|ALARM|deadly signal' "$dir/log" | head -n 60 || true
+    fi
+    if [[ "$FAST" == 1 ]] && { [[ "$(cat "$dir/replay.rc")" != 0 ]] || [[ -n "$(ls -A "$dir/replay-findings")" ]]; }; then
+      echo
+      echo "== $t, replayed sanitized: $(ls "$dir/replay-findings" | tr '\n' ' ')"
+      grep -E -A25 '^==[0-9]+==ERROR|runtime error|^SUMMARY|ALARM|deadly signal' "$dir/replay.log" | head -n 60 || true
     fi
   done
 fi

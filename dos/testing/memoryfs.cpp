@@ -10,6 +10,30 @@
 
 namespace dos::testing {
 
+namespace {
+
+// Names compared in plain code, in memcmp's order: a fuzzer's memcmp hook
+// would take each name a walk looks up for a comparison of its input, at a
+// cost to every input and with false leads.
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+struct NameOrder {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+  }
+};
+
+}  // namespace
+
 struct MemoryFs::Node {
   bool dir = false;
   ino_t ino = 0;
@@ -17,7 +41,7 @@ struct MemoryFs::Node {
   mode_t mode = 0644;
   timespec mtime{}, atime{};
   std::string data;
-  std::map<std::string, std::shared_ptr<Node>, std::less<>> entries;
+  std::map<std::string, std::shared_ptr<Node>, NameOrder> entries;
   // The open files holding a lock on this node and its kind.
   std::map<const OpenFile*, short> locks;
 };
@@ -64,9 +88,9 @@ void NameViews(std::string_view path, std::vector<std::string_view>& names) {
     std::size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view name = path.substr(start, end - start);
-    if (name == "..") {
+    if (SameBytes(name, "..")) {
       if (!names.empty()) names.pop_back();
-    } else if (!name.empty() && name != ".") {
+    } else if (!name.empty() && !SameBytes(name, ".")) {
       names.push_back(name);
     }
     start = end + 1;
@@ -81,8 +105,8 @@ bool Plain(std::string_view p) {
   for (std::size_t i = 0; i + 1 < p.size(); ++i) {
     if (p[i] != '/') continue;
     const std::string_view next = p.substr(i + 1, 3);
-    if (next[0] == '/' || next == "." || next.substr(0, 2) == "./" || next == ".." ||
-        next == "../")
+    if (next[0] == '/' || SameBytes(next, ".") || SameBytes(next.substr(0, 2), "./") ||
+        SameBytes(next, "..") || SameBytes(next, "../"))
       return false;
   }
   return true;
@@ -175,7 +199,7 @@ std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
   const std::shared_ptr<Node>* at = &root_;
   std::string_view rest = full;
   if (plain && lastDir_ != nullptr && full.size() > lastDirPath_.size() &&
-      full[lastDirPath_.size()] == '/' && full.compare(0, lastDirPath_.size(), lastDirPath_) == 0) {
+      full[lastDirPath_.size()] == '/' && SameBytes(full.substr(0, lastDirPath_.size()), lastDirPath_)) {
     at = lastDir_;
     rest = full.substr(lastDirPath_.size());
   }
