@@ -15,9 +15,9 @@
 # FUZZ_FAST=1 runs for volume: the targets built with the fuzzer's coverage
 # alone (FUZZ_FAST_BUILD_DIR, default build-fuzz-fast), several times as
 # fast. After each run every input of its grown corpus and every finding is
-# replayed once through the sanitized targets, so nothing the fast run
-# reached escapes AddressSanitizer, UBSan or the leak check; a finding of
-# either is a finding.
+# replayed once through the sanitized targets (AddressSanitizer, UBSan, the
+# leak check): what reached new code is checked there, an input that added
+# none was not kept and is not. A finding of either is a finding.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
