@@ -211,8 +211,10 @@ if [[ -x "$BIN/agmap" ]]; then
     cd "$AG"
     t="$(median "$RUNS" -N -- env DOS_DRIVE_C="$AG" DOS_DRIVE_E="$WORK_DIR/page" "$BIN/agmap" -o E:/BENCH.HTM)"
     r="$(median "$RUNS" -N -- "$READER")"
-    row "agmap, $n report files, vs reader" "$(ms "$t")" "$(ms "$r")" "$(ratio "$t" "$r")" \
-      "at most 1.5x"
+    # The goal is the hub's: its largest folder, and a file's cost.
+    goal=""
+    [[ "$n" == "${REPORTS##* }" ]] && goal="at most 1.5x"
+    row "agmap, $n report files, vs reader" "$(ms "$t")" "$(ms "$r")" "$(ratio "$t" "$r")" "$goal"
     if [[ -n "$prev_n" ]]; then
       pt="$(python3 -c 'import sys; print(float(sys.argv[1]) - float(sys.argv[2]))' "$t" "$prev_t")"
       pr="$(python3 -c 'import sys; print(float(sys.argv[1]) - float(sys.argv[2]))' "$r" "$prev_r")"
