@@ -138,13 +138,7 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
   if (listing == nullptr) {
     unread = ForEachEntry(dir.linuxPath, take);
   } else {
-    if (!listing->listed || listing->linuxDir != dir.linuxPath) {
-      listing->entries.clear();
-      listing->code = ForEachEntry(dir.linuxPath,
-                                   [&](const FolderEntry& e) { listing->entries.push_back(e); });
-      listing->linuxDir = dir.linuxPath;
-      listing->listed = true;
-    }
+    ListFolder(dir.linuxPath, *listing);
     for (const FolderEntry& entry : listing->entries) take(entry);
     unread = listing->code;
   }
@@ -176,6 +170,14 @@ std::string FullPathOf(const SearchFolder& folder, std::string_view name) {
   std::string path = folder.fullDosDir;
   if (path.empty() || path.back() != '\\') path += '\\';
   return path + Upper(name);
+}
+
+void ListFolder(const std::string& linuxDir, FolderListing& listing) {
+  if (listing.listed && listing.linuxDir == linuxDir) return;
+  listing.entries.clear();
+  listing.code = ForEachEntry(linuxDir, [&](const FolderEntry& e) { listing.entries.push_back(e); });
+  listing.linuxDir = linuxDir;
+  listing.listed = true;
 }
 
 int CheckSearch(int code, std::string_view place) {

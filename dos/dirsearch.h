@@ -62,6 +62,9 @@ struct FolderListing {
   int code = 0;  // of the listing: 0, or the DOS code of its failed read
 };
 
+// Lists linuxDir into listing, unless it holds that folder already.
+void ListFolder(const std::string& linuxDir, FolderListing& listing);
+
 // The same search, also telling the folder it listed; with a listing, a
 // wildcard search of the folder it holds takes the names from it (and a
 // search of another folder lists that one into it).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dos/dirsearch.h"
 #include "dos/dosname.h"
 #include "dos/error.h"
 #include "dos/faults.h"
@@ -42,6 +43,11 @@ std::string JoinLinux(const std::string& root, const Components& parts) {
     path += p;
   }
   return path.empty() ? "/" : path;
+}
+
+// One name below a folder, with no list to build for it.
+std::string JoinLinux(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() != '/' ? dir + '/' + name : dir + name;
 }
 
 Components SplitLinux(const std::string& path) {
@@ -119,22 +125,31 @@ bool IsDir(const std::string& linuxPath) {
 // also what the link points at where it is none, so that needs no second
 // look (known false when it could not be had).
 // A directory that cannot be read sets error to its DOS code: no match
-// could be told from one not seen.
+// could be told from one not seen. With a listing, a folder it holds is
+// not read again (and another folder is listed into it).
 std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name,
-                                      bool& isLink, int& error, struct stat& st, bool& known) {
+                                      bool& isLink, int& error, struct stat& st, bool& known,
+                                      FolderListing* listing) {
   known = false;
-  if (Fs().Lstat(JoinLinux(dir, {name}), st) == 0) {
+  if (Fs().Lstat(JoinLinux(dir, name), st) == 0) {
     isLink = S_ISLNK(st.st_mode);
     known = true;
     return name;
   }
   std::vector<std::string> matches;
-  error = ForEachEntry(dir, [&](const FolderEntry& e) {
+  auto each = [&](const FolderEntry& e) {
     if (EqualNoCase(e.name, name)) matches.emplace_back(e.name);
-  });
+  };
+  if (listing == nullptr) {
+    error = ForEachEntry(dir, each);
+  } else {
+    ListFolder(dir, *listing);
+    for (const FolderEntry& e : listing->entries) each(e);
+    error = listing->code;
+  }
   if (error != 0 || matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
-  known = Fs().Lstat(JoinLinux(dir, {matches.front()}), st) == 0;
+  known = Fs().Lstat(JoinLinux(dir, matches.front()), st) == 0;
   isLink = known && S_ISLNK(st.st_mode);
   return matches.front();
 }
@@ -230,7 +245,7 @@ struct Resolution {
   Components parts;  // names on disk (the last may be the spelling given)
 };
 
-Resolution Resolve(std::string_view dosPath) {
+Resolution Resolve(std::string_view dosPath, FolderListing* listing = nullptr) {
   Load();
   Resolution r;
   std::string_view rest = dosPath;
@@ -308,28 +323,28 @@ Resolution Resolve(std::string_view dosPath) {
     bool last = i + 1 == parts.size();
     bool isLink = false;
     int unread = 0;
-    auto match = MatchEntry(linux, parts[i], isLink, unread, entry, entryKnown);
+    auto match = MatchEntry(linux, parts[i], isLink, unread, entry, entryKnown, listing);
     entryKnown = entryKnown && !isLink;
     sawLink = sawLink || isLink;
     if (unread != 0) {
       r.path.error = unread;
       r.path.folderUnread = true;
       r.path.exists = false;
-      for (std::size_t j = i; j < parts.size(); ++j) linux = JoinLinux(linux, {parts[j]});
+      for (std::size_t j = i; j < parts.size(); ++j) linux = JoinLinux(linux, parts[j]);
       break;
     }
     if (!match) {
       if (!last) r.path.error = kPathNotFound;
       r.path.exists = false;
-      for (std::size_t j = i; j < parts.size(); ++j) linux = JoinLinux(linux, {parts[j]});
+      for (std::size_t j = i; j < parts.size(); ++j) linux = JoinLinux(linux, parts[j]);
       break;
     }
     parts[i] = *match;
-    linux = JoinLinux(linux, {parts[i]});
+    linux = JoinLinux(linux, parts[i]);
     if (!last && !(entryKnown ? S_ISDIR(entry.st_mode) : IsDir(linux))) {
       r.path.error = kPathNotFound;
       r.path.exists = false;
-      for (std::size_t j = i + 1; j < parts.size(); ++j) linux = JoinLinux(linux, {parts[j]});
+      for (std::size_t j = i + 1; j < parts.size(); ++j) linux = JoinLinux(linux, parts[j]);
       break;
     }
   }
@@ -404,6 +419,10 @@ bool LinkLeavesDrive(const ResolvedPath& dir, const std::string& linuxEntry) {
 void ResetDrives() { state = DriveState{}; }
 
 ResolvedPath ResolvePath(std::string_view dosPath) { return Resolve(dosPath).path; }
+
+ResolvedPath ResolvePath(std::string_view dosPath, FolderListing& listing) {
+  return Resolve(dosPath, &listing).path;
+}
 
 std::string FullPath(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);

@@ -8,6 +8,8 @@
 
 namespace dos {
 
+struct FolderListing;  // dirsearch.h
+
 // The Linux directory of a drive letter, when the drive exists.
 std::optional<std::string> DriveRoot(char letter);
 // The current drive letter (upper case), or 0 when the working directory lies
@@ -48,6 +50,11 @@ struct ResolvedPath {
 // leads outside it is 5, as a file server with "wide links" off refuses it,
 // unless DOS_WIDE_LINKS=1 (the sysop's choice) lets every link be followed.
 ResolvedPath ResolvePath(std::string_view dosPath);
+// The same, for a caller resolving several names in one folder in a row (a
+// program looked for as NAME.EXE, then as NAME): a folder the listing holds
+// is not read again to match a name in another case. A name made after the
+// listing is seen by the next listing, as by a resolution made just before.
+ResolvedPath ResolvePath(std::string_view dosPath, FolderListing& listing);
 
 // The file a Linux path names once the links at its end are followed (the
 // path itself when it is no link): a rewrite replaces that file and keeps

@@ -7,12 +7,47 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 namespace dos {
 
 namespace {
+
+// A folder's entries but "." and "..", read as readdir reads them (a removed
+// entry, inode 0, passed over) but with no fstat of the folder, which
+// opendir asks: a start-up lists a dozen folders. 0, or -1 with errno.
+template <typename Each>
+int EachEntry(const std::string& path, Each each) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  alignas(8) char buf[32768];
+  int readErrno = 0;
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buf, sizeof buf);
+    // A folder removed while open reads as ended, as readdir takes it.
+    if (n < 0 && errno != ENOENT) readErrno = errno;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const char* record = buf + at;
+      ino64_t ino = 0;
+      unsigned short length = 0;
+      unsigned char type = DT_UNKNOWN;
+      std::memcpy(&ino, record + offsetof(struct dirent64, d_ino), sizeof ino);
+      std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+      std::memcpy(&type, record + offsetof(struct dirent64, d_type), sizeof type);
+      if (length == 0) break;
+      at += length;
+      const char* name = record + offsetof(struct dirent64, d_name);
+      if (ino == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      each(name, type);
+    }
+  }
+  ::close(fd);
+  errno = readErrno;
+  return readErrno == 0 ? 0 : -1;
+}
 
 class Real final : public LinuxFs {
  public:
@@ -62,35 +97,13 @@ class Real final : public LinuxFs {
   int Rmdir(const std::string& path) override { return ::rmdir(path.c_str()); }
   int ReadDir(const std::string& path, std::vector<std::string>& names) override {
     names.clear();
-    DIR* d = ::opendir(path.c_str());
-    if (d == nullptr) return -1;
-    for (;;) {
-      errno = 0;
-      const dirent* e = ::readdir(d);
-      if (e == nullptr) break;
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    const int readErrno = errno;
-    ::closedir(d);
-    errno = readErrno;
-    return readErrno == 0 ? 0 : -1;
+    return EachEntry(path, [&](const char* name, unsigned char) { names.emplace_back(name); });
   }
   int ReadDir(const std::string& path, std::vector<FolderEntry>& entries) override {
     entries.clear();
-    DIR* d = ::opendir(path.c_str());
-    if (d == nullptr) return -1;
-    for (;;) {
-      errno = 0;
-      const dirent* e = ::readdir(d);
-      if (e == nullptr) break;
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      entries.push_back(FolderEntry{e->d_name, e->d_type});
-    }
-    const int readErrno = errno;
-    ::closedir(d);
-    errno = readErrno;
-    return readErrno == 0 ? 0 : -1;
+    return EachEntry(path, [&](const char* name, unsigned char type) {
+      entries.push_back(FolderEntry{name, type});
+    });
   }
   std::string RealPath(const std::string& path) override {
     char buf[PATH_MAX];

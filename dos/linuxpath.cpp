@@ -35,7 +35,8 @@ std::string FindOnShellPath(const std::string& name) {
   const char* value = std::getenv("PATH");
   if (value == nullptr) return {};
   const std::string_view list(value);
-  if (list.find_first_of(";\\") != std::string_view::npos) return {};
+  // Two finds, not find_first_of: that asks memchr once a character.
+  if (list.find(';') != std::string_view::npos || list.find('\\') != std::string_view::npos) return {};
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(list.find(':', start), list.size());

@@ -10,9 +10,9 @@
 #include <csignal>
 
 #include "dos/console.h"
+#include "dos/dirsearch.h"
 #include "dos/drives.h"
 #include "dos/error.h"
-#include "dos/folder.h"
 #include "dos/faults.h"
 #include "dos/text.h"
 
@@ -38,17 +38,20 @@ std::string WithoutExtension(std::string_view name) {
   return std::string(name.substr(0, dot));
 }
 
-// A case-insensitive entry of a Linux directory that is not a directory.
-std::string LinuxEntry(const std::string& dir, std::string_view name, bool mustExecute) {
+// A case-insensitive entry of a Linux directory that is not a directory;
+// the directory is listed at most once into listing for both names tried.
+std::string LinuxEntry(const std::string& dir, std::string_view name, bool mustExecute,
+                       FolderListing& listing) {
   std::string exact = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + std::string(name);
   auto ok = [&](const std::string& p) {
     return mustExecute ? IsExecutable(p) : (IsRegular(p));
   };
   if (ok(exact)) return exact;
+  ListFolder(dir, listing);
   std::vector<std::string> matches;
-  const int unread = ForEachEntry(dir, [&](const FolderEntry& e) {
+  for (const FolderEntry& e : listing.entries)
     if (EqualNoCase(e.name, name)) matches.emplace_back(e.name);
-  });
+  const int unread = listing.code;
   // A PATH entry that is no directory holds no program; one that cannot be
   // read might.
   if (unread == kPathNotFound) return {};
@@ -61,8 +64,8 @@ std::string LinuxEntry(const std::string& dir, std::string_view name, bool mustE
   return {};
 }
 
-std::string DosEntry(const std::string& dosPath, bool mustExecute) {
-  ResolvedPath p = ResolvePath(dosPath);
+std::string DosEntry(const std::string& dosPath, bool mustExecute, FolderListing& listing) {
+  ResolvedPath p = ResolvePath(dosPath, listing);
   if (p.folderUnread) RuntimeError(p.error, kFindPlace);
   if (p.error || !p.exists || p.isDirectory) return {};
   if (mustExecute && !IsExecutable(p.linuxPath)) return {};
@@ -87,27 +90,34 @@ std::vector<PathDir> SplitPathList(std::string_view value) {
   return dirs;
 }
 
+// A name with no extension is its own bare name: what the first look did
+// not find as any file, the second would not find as an executable one.
 std::string FindProgramIn(const PathDir& dir, std::string_view fileName) {
+  const std::string bare = WithoutExtension(fileName);
+  const bool twoNames = bare != fileName;
+  FolderListing listing;
   if (dir.isLinux) {
-    std::string found = LinuxEntry(dir.text, fileName, false);
-    if (found.empty()) found = LinuxEntry(dir.text, WithoutExtension(fileName), true);
+    std::string found = LinuxEntry(dir.text, fileName, false, listing);
+    if (found.empty() && twoNames) found = LinuxEntry(dir.text, bare, true, listing);
     return found;
   }
   std::string base = dir.text;
   if (!base.empty() && base.back() != '\\' && base.back() != ':' && base.back() != '/') base += '\\';
-  std::string found = DosEntry(base + std::string(fileName), false);
-  if (found.empty()) found = DosEntry(base + WithoutExtension(fileName), true);
+  std::string found = DosEntry(base + std::string(fileName), false, listing);
+  if (found.empty() && twoNames) found = DosEntry(base + bare, true, listing);
   return found;
 }
 
 std::string FindProgramAt(std::string_view dosPath) {
-  std::string found = DosEntry(std::string(dosPath), false);
-  if (found.empty()) found = DosEntry(WithoutExtension(dosPath), true);
+  const std::string bare = WithoutExtension(dosPath);
+  const bool twoNames = bare != dosPath;
+  FolderListing listing;
+  std::string found = DosEntry(std::string(dosPath), false, listing);
+  if (found.empty() && twoNames) found = DosEntry(bare, true, listing);
   if (found.empty() && !dosPath.empty() && dosPath[0] == '/') {
     std::string path(dosPath);
     if (IsRegular(path)) return path;
-    std::string bare = WithoutExtension(dosPath);
-    if (IsExecutable(bare)) return bare;
+    if (twoNames && IsExecutable(bare)) return bare;
   }
   return found;
 }

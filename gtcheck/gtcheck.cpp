@@ -135,13 +135,17 @@ void CurrentDirectory(Report& r) {
            " lies on no drive (bagtrim and relative paths need one)");
     return;
   }
+  // The drive alone resolves the directory the programs work in, in its
+  // Linux spelling: its upper-cased DOS text would list each folder above it
+  // and, beside a name in another case, could find that one instead.
   const std::string dir = dos::CurrentDir();
-  r.Line(dir + "  " + dos::ResolvePath(dir).linuxPath);
+  r.Line(dir + "  " + dos::ResolvePath(dir.substr(0, 2)).linuxPath);
 }
 
-// A DOS folder as the programs reach it: its Linux folder and whether it is one.
-bool Folder(Report& r, const std::string& label, const std::string& dosDir) {
-  const dos::ResolvedPath p = dos::ResolvePath(dosDir);
+// A DOS folder as the programs reach it (p, its resolution): its Linux
+// folder and whether it is one.
+bool Folder(Report& r, const std::string& label, const std::string& dosDir,
+            const dos::ResolvedPath& p) {
   std::string where = p.linuxPath;
   if (p.error == dos::kInvalidDrive) where = "(on no drive)";
   const bool ok = p.error == 0 && p.exists && p.isDirectory;
@@ -152,6 +156,10 @@ bool Folder(Report& r, const std::string& label, const std::string& dosDir) {
     fix = "mkdir -p " + Quoted(p.linuxPath);
   r.Need(label + dosDir + "  " + where, ok, label + dosDir + " is no folder " + where, fix);
   return ok;
+}
+
+bool Folder(Report& r, const std::string& label, const std::string& dosDir) {
+  return Folder(r, label, dosDir, dos::ResolvePath(dosDir));
 }
 
 // The host loader as every program runs it; its lines are shown as they are.
@@ -202,7 +210,7 @@ bool HostPath(Report& r) {
            "export GTPATH=" + Quoted(value.substr(0, 2) + "\\" + value.substr(2)));
     return false;
   }
-  if (!Folder(r, "", gtPath)) return false;
+  if (!Folder(r, "", gtPath, home)) return false;
   const dos::ResolvedPath cnf = dos::ResolvePath(gtPath + "gt.cnf");
   const bool there = cnf.exists && !cnf.isDirectory;
   r.Need("gt.cnf  " + cnf.linuxPath, there, gtPath + "gt.cnf is not there",

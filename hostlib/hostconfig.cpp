@@ -1,5 +1,8 @@
 #include "hostlib/hostconfig.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "dos/console.h"
 #include "dos/env.h"
 #include "dos/error.h"
@@ -85,17 +88,20 @@ HostConfig& Host() { return config; }
 void ResetHostConfig() { config = HostConfig{}; }
 
 void FindGtPath() {
+  // The name is what comes before the first "="; the value, upper case and
+  // without any further "=", is built only for GTPATH's entry: a start-up
+  // need not copy every other entry of the environment.
+  static constexpr std::string_view kName = "GTPATH";
   for (const std::string& entry : dos::EnvironmentBlock()) {
-    std::string name, value;
-    bool inValue = false;
-    for (char c : entry) {
-      if (c == '=') {
-        inValue = true;
-        continue;
-      }
-      (inValue ? value : name) += dos::UpCase(c);
-    }
-    if (name == "GTPATH") config.gtPath = value.substr(0, kTextCapacity);
+    const std::size_t eq = std::min(entry.find('='), entry.size());
+    if (eq != kName.size() ||
+        !std::equal(kName.begin(), kName.end(), entry.begin(),
+                    [](char want, char c) { return dos::UpCase(c) == want; }))
+      continue;
+    std::string value;
+    for (std::size_t i = eq; i < entry.size(); ++i)
+      if (entry[i] != '=') value += dos::UpCase(entry[i]);
+    config.gtPath = value.substr(0, kTextCapacity);
   }
   if (!config.gtPath.empty()) EnsureBackslash(config.gtPath);
 }

@@ -3,12 +3,14 @@
 // must give the same results, errors, bytes and entries.
 #include "dos/linuxfs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -271,5 +273,44 @@ TEST_P(MemoryFsAgrees, WithTheRealCallsOnARandomSequence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MemoryFsAgrees, ::testing::Values(20270102u, 1u, 2u, 3u, 4u, 5u, 6u, 7u));
+
+}  // namespace
+
+namespace {
+
+// A folder read in more than one buffer of records gives every name once,
+// with the type the folder tells; one that is gone is a failure.
+TEST(RealReadDir, EveryEntryOnceAcrossBuffers) {
+  char tmpl[] = "/tmp/readdir.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::vector<std::string> made;
+  for (int i = 0; i < 1500; ++i) {
+    made.push_back("entry-with-a-longish-name-" + std::to_string(i));
+    std::FILE* f = std::fopen((dir + "/" + made.back()).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  std::filesystem::create_directory(dir + "/sub");
+  std::vector<dos::FolderEntry> entries;
+  ASSERT_EQ(dos::RealFs().ReadDir(dir, entries), 0);
+  std::vector<std::string> names;
+  for (const auto& e : entries) {
+    names.push_back(e.name);
+    if (e.name == "sub") { EXPECT_EQ(e.type, DT_DIR); }
+  }
+  made.push_back("sub");
+  std::sort(made.begin(), made.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, made);
+  std::vector<std::string> plain;
+  ASSERT_EQ(dos::RealFs().ReadDir(dir, plain), 0);
+  EXPECT_EQ(plain.size(), made.size());
+  std::filesystem::remove_all(dir);
+  errno = 0;
+  EXPECT_EQ(dos::RealFs().ReadDir(dir, entries), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(entries.empty());
+}
 
 }  // namespace

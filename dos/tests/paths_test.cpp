@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "dos/lock.h"
 #include "dos/longnames.h"
 #include "dos/process.h"
+#include "dos/text.h"
 #include "dos/textreader.h"
 #include "dos/testing/fakes.h"
 
@@ -68,6 +70,39 @@ TEST_F(PathsTest, ResolvesOnTheDriveMapIgnoringCase) {
   dos::ResolvedPath d = dos::ResolvePath("D:\\");
   EXPECT_TRUE(d.exists && d.isDirectory);
   EXPECT_EQ(d.dosPath, "D:\\");
+}
+
+// Every field of two resolutions of one path.
+void ExpectSameResolution(const dos::ResolvedPath& shared, const dos::ResolvedPath& alone,
+                          const std::string& path) {
+  EXPECT_EQ(shared.error, alone.error) << path;
+  EXPECT_EQ(shared.drive, alone.drive) << path;
+  EXPECT_EQ(shared.linuxPath, alone.linuxPath) << path;
+  EXPECT_EQ(shared.dosPath, alone.dosPath) << path;
+  EXPECT_EQ(shared.exists, alone.exists) << path;
+  EXPECT_EQ(shared.isDirectory, alone.isDirectory) << path;
+  EXPECT_EQ(shared.readOnly, alone.readOnly) << path;
+  EXPECT_EQ(shared.leavesDrive, alone.leavesDrive) << path;
+  EXPECT_EQ(shared.folderUnread, alone.folderUnread) << path;
+}
+
+TEST_F(PathsTest, AListingSharedBetweenNamesGivesEachItsOwnAnswer) {
+  drives_.Write('C', "case/Prog", "#!");
+  drives_.Write('C', "case/prog.exe", "MZ");
+  const char* const paths[] = {
+      "C:\\case\\a.txt",    "C:\\case\\A.txt", "C:\\CASE\\PROG.EXE", "C:\\case\\PROG",
+      "C:\\case\\none",     "C:\\Gt\\Gt.Cnf",  "C:\\CASE\\A.TXT\\x", "C:\\nodir\\x",
+      "C:\\case\\prog.exe", "E:\\x",           "D:\\mailout",        "C:\\case\\a.txt.x"};
+  dos::FolderListing listing;
+  for (const char* path : paths)
+    ExpectSameResolution(dos::ResolvePath(path, listing), dos::ResolvePath(path), path);
+  // A rename after one lookup is seen by the next, with a listing of its own.
+  ASSERT_EQ(dos::ResolvePath("C:\\CASE\\PROG", listing).linuxPath, drives_.Path('C', "case/Prog"));
+  ASSERT_EQ(std::rename(drives_.Path('C', "case/Prog").c_str(), drives_.Path('C', "case/PROG").c_str()), 0);
+  dos::FolderListing next;
+  ExpectSameResolution(dos::ResolvePath("C:\\case\\prog", next), dos::ResolvePath("C:\\case\\prog"),
+                       "after the rename");
+  EXPECT_EQ(dos::ResolvePath("C:\\case\\prog", next).linuxPath, drives_.Path('C', "case/PROG"));
 }
 
 TEST_F(PathsTest, EachDriveKeepsItsCurrentDirectory) {
@@ -429,6 +464,10 @@ TEST_F(LinksTest, ALinkIsFollowedOnlyWhileItStaysOnTheDrive) {
     EXPECT_EQ(p.error, c.error) << c.path;
     EXPECT_EQ(p.exists, c.exists) << c.path;
     EXPECT_EQ(p.leavesDrive, c.error != 0) << c.path;
+    dos::FolderListing listing;
+    ExpectSameResolution(dos::ResolvePath(c.path, listing), p, c.path);
+    ExpectSameResolution(dos::ResolvePath(dos::Lower(c.path), listing), dos::ResolvePath(dos::Lower(c.path)),
+                         dos::Lower(c.path));
   }
   // The sysop's choice: every link is followed.
   setenv("DOS_WIDE_LINKS", "1", 1);

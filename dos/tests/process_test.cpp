@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "dos/process.h"
@@ -47,6 +48,49 @@ TEST(ProgramSearch, NameAsGivenThenBareLinuxName) {
   EXPECT_EQ(dos::FindProgramIn({"C:\\NONE", false}, "pkzip.exe"), "");
   EXPECT_EQ(dos::FindProgramAt("C:\\bin\\pkarc.exe"), drives.Path('C', "BIN/pkarc"));
   EXPECT_EQ(dos::FindProgramAt(drives.Path('C', "BIN/pkarc")), drives.Path('C', "BIN/pkarc"));
+}
+
+// Both names are matched against one listing of the folder: the answer is
+// the one each name's own lookup gives, and a rename between two searches
+// is seen by the second.
+TEST(ProgramSearch, OneListingForBothNamesGivesEachNamesOwnAnswer) {
+  ScratchDrives drives("C");
+  drives.Write('C', "BIN/Pkarc", "#!");
+  drives.Write('C', "BIN/pkarc", "#!");
+  chmod(drives.Path('C', "BIN/pkarc").c_str(), 0755);
+  drives.Write('C', "BIN/PkZip.Exe", "MZ");
+  drives.Write('C', "BIN/doscmd", "#!");
+  chmod(drives.Path('C', "BIN/doscmd").c_str(), 0755);
+  const std::string bin = drives.Path('C', "BIN");
+  struct Case {
+    const char* name;
+    const char* linuxFound;  // below BIN, or "" for none
+    const char* dosFound;
+  };
+  const Case cases[] = {
+      {"pkarc.exe", "pkarc", "pkarc"},
+      // The DOS path takes the first match in name order, which cannot run.
+      {"PKARC.COM", "pkarc", ""},
+      {"pkzip.exe", "PkZip.Exe", "PkZip.Exe"},
+      {"PKZIP", "", ""},
+      {"doscmd", "doscmd", "doscmd"},
+      {"DOSCMD", "doscmd", "doscmd"},
+      {"none.exe", "", ""},
+  };
+  auto at = [&](const char* rel) { return *rel ? bin + "/" + rel : std::string(); };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos::FindProgramIn({bin, true}, c.name), at(c.linuxFound)) << c.name;
+    EXPECT_EQ(dos::FindProgramIn({"C:\\BIN", false}, c.name), at(c.dosFound)) << c.name;
+    EXPECT_EQ(dos::FindProgramAt(std::string("C:\\bin\\") + c.name), at(c.dosFound)) << c.name;
+  }
+  ASSERT_EQ(std::rename(drives.Path('C', "BIN/pkarc").c_str(), drives.Path('C', "BIN/PKARC").c_str()), 0);
+  EXPECT_EQ(dos::FindProgramIn({bin, true}, "pkarc.exe"), bin + "/PKARC");
+  EXPECT_EQ(dos::FindProgramIn({"C:\\BIN", false}, "pkarc.exe"), bin + "/PKARC");
+  EXPECT_EQ(dos::FindProgramAt("C:\\BIN\\pkarc.exe"), bin + "/PKARC");
+  // A Linux path with no extension is looked for once, as it stands.
+  EXPECT_EQ(dos::FindProgramAt(bin + "/doscmd"), bin + "/doscmd");
+  EXPECT_EQ(dos::FindProgramAt(bin + "/Pkarc"), bin + "/Pkarc");
+  EXPECT_EQ(dos::FindProgramAt(bin + "/none"), "");
 }
 
 TEST(RunChild, RunsWithoutAShellAndWaits) {

@@ -1,7 +1,9 @@
 // gtcheck's report on a scratch board, with the clock and console faked.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include "dos/drives.h"
 #include "dos/testing/fakes.h"
 #include "gtcheck/gtcheck.h"
 #include "hostlib/hostconfig.h"
@@ -106,6 +108,17 @@ TEST_F(GtcheckRun, FoldersLeftUnderALongNameAreListed) {
                   "Folders DOS cannot name (logsave moves them into \\GT_E_DIR.ALL)\n"
                   "  C:  " + drives_.Path('C', "GT_E_DIRS.ALL")))
       << console_.output;
+}
+
+// The folder the programs work in, not a folder beside it whose name differs
+// only in case and comes first in name order.
+TEST_F(GtcheckRun, TheCurrentDirectoryIsTheOneTheProgramsWorkIn) {
+  drives_.MakeDir('C', "Work");
+  drives_.MakeDir('C', "work");
+  ASSERT_EQ(chdir(drives_.Path('C', "work").c_str()), 0);
+  dos::ResetDrives();
+  gtcheck::Run({});
+  EXPECT_TRUE(Has(console_.output, "  C:\\WORK  " + drives_.Path('C', "work"))) << console_.output;
 }
 
 TEST_F(GtcheckRun, AnyArgumentGivesTheUsageAndTwo) {

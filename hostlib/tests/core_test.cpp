@@ -227,6 +227,20 @@ TEST_F(HostTest, FindGtPathUpperCasesAndDropsEqualSigns) {
   setenv("GTPATH", "c:\\g=t", 1);
   host::FindGtPath();
   EXPECT_EQ(host::Host().gtPath, "C:\\GT\\");
+  // The name is told without regard to case, and only the whole name.
+  unsetenv("GTPATH");
+  setenv("GTPATHS", "C:\\NO", 1);
+  setenv("XGTPATH", "C:\\NO", 1);
+  setenv("GtPath", "d:\\home", 1);
+  host::ResetHostConfig();
+  host::FindGtPath();
+  EXPECT_EQ(host::Host().gtPath, "D:\\HOME\\");
+  unsetenv("GtPath");
+  host::ResetHostConfig();
+  host::FindGtPath();
+  EXPECT_EQ(host::Host().gtPath, "");
+  unsetenv("GTPATHS");
+  unsetenv("XGTPATH");
 }
 
 TEST_F(HostTest, SysopNameFromTheThirdLine) {
