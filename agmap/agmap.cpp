@@ -10,7 +10,6 @@
 #include "dos/dirsearch.h"
 #include "dos/drives.h"
 #include "dos/files.h"
-#include "dos/foundfile.h"
 #include "hostlib/hostconfig.h"
 
 namespace agmap {
@@ -38,10 +37,9 @@ void Complain(const std::string& text) { dos::WriteErrorLine(kProgramName, text)
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 
-// The bytes of an open file (a RecordFile or a FoundFile), or none with the
+// The bytes of an open file, or none with the
 // reason when it is too large to be a report data file.
-template <class File>
-std::optional<dos::Bytes> ReadSmallFile(File& file, std::string& error) {
+std::optional<dos::Bytes> ReadSmallFile(dos::RecordFile& file, std::string& error) {
   const std::uint64_t size = file.Size();
   if (size > rf::kLargestReportFile) {
     error = "far too large for a report data file";
@@ -54,8 +52,7 @@ std::optional<dos::Bytes> ReadSmallFile(File& file, std::string& error) {
 }
 
 // Reads one open file into the model; shows the full DOS path.
-template <class File>
-void ReadOneFile(File& file, const std::string& path, const std::string& name, HubModel& model) {
+void ReadOneFile(dos::RecordFile& file, const std::string& path, const std::string& name, HubModel& model) {
   std::string error;
   rf::ReportContents contents;
   const std::optional<dos::Bytes> bytes = ReadSmallFile(file, error);
@@ -114,7 +111,7 @@ void ReadReportFiles(const std::vector<std::string>& patterns, HubModel& model) 
       for (const dos::DirEntry& e : found) {
         const std::string path = dos::FullPathOf(folder, e.name);
         if (!seen.insert(path).second) continue;
-        dos::FoundFile file(folder, e.name, dos::RecordFile::Mode::ReadOnly, kPlace);
+        dos::RecordFile file(folder, e.name, dos::RecordFile::Mode::ReadOnly, kPlace);
         ReadOneFile(file, path, e.name, model);
       }
       continue;

@@ -42,8 +42,8 @@ enum class FindDetail { Full, Names };
 int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEntry>& found,
               FindDetail detail = FindDetail::Full);
 
-// Where a search looked: enough to open what it found (FoundFile,
-// foundfile.h) and to show its DOS path without resolving each name again,
+// Where a search looked: enough to open what it found (RecordFile's
+// constructor of a found name, files.h) and to show its DOS path without resolving each name again,
 // as a hub's inbound folder holds many thousands.
 struct SearchFolder {
   std::string dosDir;      // the pattern's directory part as given: "", "C:\MAILIN\"

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dos/bytes.h"
+#include "dos/dirsearch.h"
 #include "dos/textreader.h"
 
 namespace dos {
@@ -99,6 +100,15 @@ class RecordFile {
  public:
   enum class Mode { ReadOnly, ReadWrite };
   RecordFile(std::string_view dosPath, Mode mode, const char* place);
+  // A file a directory search has just found, opened by the folder the
+  // search listed and the Linux name it returned: no DOS path is resolved
+  // again, which costs a walk of stats per file in a folder of many
+  // thousands. Only the plain file the search listed is opened so, with an
+  // open that follows no link; anything else there now (a link, which may
+  // lead off the drive, a file gone or put in its place, a directory, a
+  // read-only file to be written) is opened by its DOS path, which answers
+  // for it.
+  RecordFile(const SearchFolder& folder, std::string_view name, Mode mode, const char* place);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -117,6 +127,7 @@ class RecordFile {
   void Close();
 
  private:
+  void OpenByPath(std::string_view dosPath, Mode mode);
   // Forgets what was read ahead, and where the file's offset stands.
   void Forget();
 

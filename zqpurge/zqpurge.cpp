@@ -9,7 +9,6 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
-#include "dos/foundfile.h"
 #include "formats/reportfile.h"
 
 namespace zqpurge {
@@ -35,11 +34,10 @@ const char* ReasonText(rf::HubVerdict::Reason reason) {
   return nullptr;
 }
 
-// The checks of one open file (a RecordFile or a FoundFile), with their
+// The checks of one open file, with their
 // console lines; true when the file is bad. The bytes the check reads are
 // taken in one read: a hub holds many thousands of small report files.
-template <class File>
-bool IsBadReportFile(File& file, const std::string& name) {
+bool IsBadReportFile(dos::RecordFile& file, const std::string& name) {
   const std::uint64_t size = file.Size();
   dos::Bytes head(static_cast<std::size_t>(std::min<std::uint64_t>(size, rf::kHubMostRead)));
   if (!head.empty()) file.ReadAt(0, head.data(), head.size());
@@ -68,7 +66,7 @@ bool CheckReportFile(const std::string& name) {
 }
 
 bool CheckFoundReportFile(const dos::SearchFolder& folder, const std::string& name) {
-  dos::FoundFile file(folder, name, dos::RecordFile::Mode::ReadWrite, kPlace);
+  dos::RecordFile file(folder, name, dos::RecordFile::Mode::ReadWrite, kPlace);
   const bool bad = IsBadReportFile(file, name);
   file.Close();
   if (bad) Zap(dos::DosPathOf(folder, name));

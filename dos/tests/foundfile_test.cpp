@@ -1,4 +1,4 @@
-#include "dos/foundfile.h"
+#include "dos/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -166,15 +166,16 @@ TEST_F(FoundFileTest, OpensWhatTheSearchListedByItsLinuxNameAlone) {
   ASSERT_EQ(found.size(), 2u);
   for (Mode mode : {Mode::ReadOnly, Mode::ReadWrite}) {
     CountingFs fs;
-    dos::FoundFile file(folder, found[1].name, mode, "Test");
+    dos::RecordFile file(folder, found[1].name, mode, "Test");
     EXPECT_EQ(file.Size(), 10u);
     std::string bytes(10, '\0');
     file.ReadAt(0, bytes.data(), bytes.size());
     EXPECT_EQ(bytes, "report two");
-    // One open that follows no link, its status, one read: nothing resolved.
+    // One open that follows no link, its status at the open and for the
+    // size, one read: nothing resolved.
     EXPECT_EQ(fs.opens, 1);
     EXPECT_EQ(fs.noFollowOpens, 1);
-    EXPECT_EQ(fs.fstats, 1);
+    EXPECT_EQ(fs.fstats, 2);
     EXPECT_EQ(fs.reads, 1);
     EXPECT_EQ(fs.seeks, 0);
     EXPECT_EQ(fs.stats, 0);
@@ -235,8 +236,8 @@ TEST_F(FoundFileTest, WhatChangedAfterTheSearchIsAnsweredAsItsDosPathIs) {
     const dos::SearchFolder folder = Search("C:\\IN\\ZQ*.RRR", found);
     ASSERT_FALSE(found.empty());
     c.change();
-    const Outcome byFolder = ReadWhole<dos::FoundFile>(
-        [&] { return new dos::FoundFile(folder, found[0].name, c.mode, "Test"); });
+    const Outcome byFolder = ReadWhole<dos::RecordFile>(
+        [&] { return new dos::RecordFile(folder, found[0].name, c.mode, "Test"); });
     const Outcome byPath = ReadWhole<RecordFile>(
         [&] { return new RecordFile(dos::DosPathOf(folder, found[0].name), c.mode, "Test"); });
     EXPECT_EQ(byFolder, c.expected);
@@ -254,8 +255,8 @@ TEST_F(FoundFileTest, ALinkOffTheDriveIsReadWhereTheSysopAllowsEveryLink) {
   ASSERT_EQ(::symlink(drives_.Path('D', "secret.rrr").c_str(), name.c_str()), 0);
   setenv("DOS_WIDE_LINKS", "1", 1);
   dos::ResetDrives();
-  const Outcome o = ReadWhole<dos::FoundFile>(
-      [&] { return new dos::FoundFile(folder, found[0].name, Mode::ReadOnly, "Test"); });
+  const Outcome o = ReadWhole<dos::RecordFile>(
+      [&] { return new dos::RecordFile(folder, found[0].name, Mode::ReadOnly, "Test"); });
   EXPECT_EQ(o, Read("off the drive"));
 }
 
