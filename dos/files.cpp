@@ -47,12 +47,6 @@ std::string NewFile(std::string_view dosPath, const char* place) {
 
 [[noreturn]] void ErrnoError(const char* place) { RuntimeError(DosErrorFromErrno(errno), place); }
 
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 // Writes every byte, a short write continued as a stream continues it;
 // false at the first write that fails.
 bool WriteAll(int fd, const void* data, std::size_t size) {
@@ -168,6 +162,12 @@ bool SyncDirectoryOf(const std::string& linuxPath) {
 }
 
 }  // namespace
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
 
 void RemoveStaleTemporaries(std::string_view dosPath) {
   ResolvedPath p = ResolvePath(dosPath);

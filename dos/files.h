@@ -3,6 +3,8 @@
 // Every failure is a run-time error at the place the caller names.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -93,6 +95,10 @@ class AppendFile {
   std::string path_;
   int fd_ = -1;
 };
+
+// The mode a new file takes: all may read and write it but what the umask
+// takes away, as open(2) gives it.
+mode_t NewFileMode();
 
 // An existing file opened for reading and writing (deny-none: nothing is
 // locked), or for reading only, with positioned access.

@@ -10,6 +10,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/faults.h"
+#include "dos/files.h"
 #include "dos/linuxfs.h"
 
 namespace dos {
@@ -38,12 +39,6 @@ bool SyncDirectory(const std::string& path) {
   Fs().Close(fd);
   if (ok) NoteDirectoryForced(path);
   return ok;
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace

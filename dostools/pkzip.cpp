@@ -48,9 +48,7 @@ class WorkFile {
   WorkFile(const std::string& archiveLinux, const std::string& archiveDos) : dos_(archiveDos) {
     struct stat st {};
     const bool exists = dos::Fs().Stat(archiveLinux, st) == 0;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
+    const mode_t mode = exists ? (st.st_mode & 07777) : dos::NewFileMode();
     std::string name = dos::TemporaryTemplate(archiveLinux);
     fd_ = dos::Fs().Mkstemp(name);
     if (fd_ < 0) FailErrno(dos_);
