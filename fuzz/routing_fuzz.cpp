@@ -24,7 +24,9 @@ namespace {
 // than four digits, where the parser's cut or wrap makes other numbers.
 bool LineNumbers(const std::vector<std::string>& parts,
                  std::vector<std::vector<long>>& lines, bool& sponsored) {
-  for (const std::string& part : parts) {
+  for (const std::string& whole : parts) {
+    // The reader ends a text at its first Ctrl-Z.
+    const std::string part = whole.substr(0, whole.find('\x1a'));
     std::size_t start = 0;
     while (start <= part.size()) {
       std::size_t end = part.find_first_of("\r\n", start);
