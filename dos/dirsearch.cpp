@@ -180,6 +180,29 @@ void ListFolder(const std::string& linuxDir, FolderListing& listing) {
   listing.listed = true;
 }
 
+FolderListing& FolderListings::For(const std::string& linuxDir) {
+  FolderListing* unused = nullptr;
+  for (FolderListing& l : held_) {
+    if (l.listed && l.linuxDir == linuxDir) return l;
+    if (!l.listed) unused = &l;
+  }
+  return unused != nullptr ? *unused : held_.emplace_back();
+}
+
+const FolderListing* FolderListings::Held(const std::string& linuxDir) const {
+  for (const FolderListing& l : held_)
+    if (l.listed && l.linuxDir == linuxDir) return &l;
+  return nullptr;
+}
+
+bool FolderListings::ShowsFile(const std::string& linuxDir, std::string_view name) const {
+  const FolderListing* held = Held(linuxDir);
+  if (held == nullptr || held->code != 0) return false;
+  for (const FolderEntry& e : held->entries)
+    if (e.name == name) return e.type == DT_REG;
+  return false;
+}
+
 int CheckSearch(int code, std::string_view place) {
   switch (code) {
     case 0:

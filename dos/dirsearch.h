@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,25 @@ struct FolderListing {
 
 // Lists linuxDir into listing, unless it holds that folder already.
 void ListFolder(const std::string& linuxDir, FolderListing& listing);
+
+// Listings of several folders, kept by a caller whose searches go from one
+// folder to another and back (each program of a check looked for in the
+// current folder, then along PATH), so that each is read once for all of
+// them. Held for that one run of searches only, as a FolderListing is.
+class FolderListings {
+ public:
+  // The listing that holds linuxDir, or a new one to list it into; it stays
+  // where it is while more are added.
+  FolderListing& For(const std::string& linuxDir);
+  // The listing of linuxDir when one is held, else nullptr.
+  const FolderListing* Held(const std::string& linuxDir) const;
+  // True when linuxDir is held read whole and shows name as a plain file
+  // (no link): what a stat would tell of it, with no stat.
+  bool ShowsFile(const std::string& linuxDir, std::string_view name) const;
+
+ private:
+  std::deque<FolderListing> held_;
+};
 
 // The same search, also telling the folder it listed; with a listing, a
 // wildcard search of the folder it holds takes the names from it (and a
