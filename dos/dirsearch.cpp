@@ -1,5 +1,6 @@
 #include "dos/dirsearch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -106,8 +107,14 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
     if (!p.exists) return kFileNotFound;
     std::size_t slash = p.linuxPath.find_last_of('/');
     DirEntry e;
-    if (!EntryFor(p.linuxPath, p.linuxPath.substr(slash + 1), e) || !Admitted(e, attrMask))
+    if (detail == FindDetail::Names) {
+      // The resolution has just asked what the name is.
+      e.name = p.linuxPath.substr(slash + 1);
+      e.attr = p.isDirectory ? kAttrDirectory : kAttrArchive;
+    } else if (!EntryFor(p.linuxPath, p.linuxPath.substr(slash + 1), e)) {
       return kFileNotFound;
+    }
+    if (!Admitted(e, attrMask)) return kFileNotFound;
     found.push_back(e);
     return 0;
   }
@@ -170,6 +177,26 @@ std::string FullPathOf(const SearchFolder& folder, std::string_view name) {
   std::string path = folder.fullDosDir;
   if (path.empty() || path.back() != '\\') path += '\\';
   return path + Upper(name);
+}
+
+int OpenFoundFile(const SearchFolder& folder, std::string_view name, bool writing,
+                  std::string& linuxPath) {
+  if (folder.linuxDir.empty()) return -1;
+  std::string path = folder.linuxDir;
+  if (path.back() != '/') path += '/';
+  path += name;
+  LinuxFs& fs = Fs();
+  const int fd = fs.Open(path, (writing ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) return -1;
+  struct stat st {};
+  // DOS refuses to open a read-only file for writing, also where Linux (as
+  // root) would not.
+  if (fs.Fstat(fd, st) == 0 && S_ISREG(st.st_mode) && !(writing && (st.st_mode & 0222) == 0)) {
+    linuxPath = std::move(path);
+    return fd;
+  }
+  fs.Close(fd);
+  return -1;
 }
 
 void ListFolder(const std::string& linuxDir, FolderListing& listing) {

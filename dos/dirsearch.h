@@ -97,6 +97,15 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
 std::string DosPathOf(const SearchFolder& folder, std::string_view name);
 std::string FullPathOf(const SearchFolder& folder, std::string_view name);
 
+// Opens a plain file a search has just found by the folder it listed and
+// the Linux name it returned, following no link, for reading (or writing);
+// -1 when anything else is there now (a link, which may lead off the drive,
+// a file gone or put in its place, a directory, a read-only file to be
+// written): the caller opens that by its DOS path, which answers for it.
+// linuxPath is set to the path opened, when one is.
+int OpenFoundFile(const SearchFolder& folder, std::string_view name, bool writing,
+                  std::string& linuxPath);
+
 // For a caller that takes a failed search for "nothing there": a folder that
 // could not be read says nothing of what it holds, so any code but 0 and
 // those of "none" (2, 3, 15, 18) ends the program as run-time error code at
