@@ -67,6 +67,13 @@ Components SplitLinux(const std::string& path) {
 
 std::string RealPath(const std::string& path) { return Fs().RealPath(path); }
 
+bool Within(const std::string& root, const std::string& path) {
+  if (root.empty() || path.empty()) return false;
+  if (root == "/" || path == root) return true;
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+         path[root.size()] == '/';
+}
+
 void Load() {
   if (state.loaded) return;
   state = DriveState{};
@@ -97,9 +104,10 @@ void Load() {
   bool found = false;
   for (int i = 0; i < 26; ++i) {
     if (!state.roots[i]) continue;
-    // The usual map has the working directory at a drive's root: its real
-    // path is known already.
-    std::string real = *state.roots[i] == cwdPath ? cwdReal : RealPath(*state.roots[i]);
+    // A root on the way to the working directory (the usual map) is a real
+    // path already, as every folder of a real path is.
+    const std::string& mapped = *state.roots[i];
+    std::string real = Within(mapped, cwdReal) ? mapped : RealPath(mapped);
     if (real.empty()) continue;
     Components root = SplitLinux(real);
     if (root.size() > cwd.size() || !std::equal(root.begin(), root.end(), cwd.begin())) continue;
@@ -213,13 +221,6 @@ std::string FollowLinks(const std::string& path, int depth = 0) {
   if (Fs().ReadLink(path, target) != 0 || target.empty() || target.size() >= PATH_MAX) return {};
   if (target[0] != '/') target = ParentOf(path) + "/" + target;
   return FollowLinks(target, depth + 1);
-}
-
-bool Within(const std::string& root, const std::string& path) {
-  if (root.empty() || path.empty()) return false;
-  if (root == "/" || path == root) return true;
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-         path[root.size()] == '/';
 }
 
 // True when what a path on the drive names, its links followed, lies in the

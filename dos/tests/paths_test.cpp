@@ -161,6 +161,37 @@ TEST_F(PathsTest, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(dos::CurrentDir(), "C:\\GT");
 }
 
+// The current drive is the one whose folder holds the working directory,
+// the nearest winning, however its folder is written on the map.
+TEST_F(PathsTest, TheCurrentDriveIsTheNearestFolderAboveTheWorkingDirectory) {
+  const std::string gt = drives_.Path('C', "GT");
+  ASSERT_EQ(::symlink(gt.c_str(), drives_.Path('C', "lnk").c_str()), 0);
+  ASSERT_EQ(::symlink(drives_.Path('C', "GT/msgs").c_str(), drives_.Path('C', "here").c_str()), 0);
+  ASSERT_EQ(chdir(drives_.Path('C', "GT/msgs").c_str()), 0);
+  struct Case {
+    std::string e;  // DOS_DRIVE_E
+    const char* dir;
+  };
+  const Case cases[] = {
+      {gt, "E:\\MSGS"},
+      {gt + "/", "E:\\MSGS"},
+      {drives_.Path('C', "lnk"), "E:\\MSGS"},
+      {gt + "/../GT", "E:\\MSGS"},
+      {gt + "/msgs", "E:\\"},
+      {drives_.Path('C', "here"), "E:\\"},
+      {drives_.Path('C', "G"), "C:\\GT\\MSGS"},
+      {drives_.Path('C', "GT/msgs/none"), "C:\\GT\\MSGS"},
+      {"/", "C:\\GT\\MSGS"},
+  };
+  for (const Case& c : cases) {
+    setenv("DOS_DRIVE_E", c.e.c_str(), 1);
+    dos::ResetDrives();
+    EXPECT_EQ(dos::CurrentDir(), c.dir) << c.e;
+  }
+  unsetenv("DOS_DRIVE_E");
+  dos::ResetDrives();
+}
+
 TEST_F(PathsTest, WorkingDirectoryOnNoDriveHasNoCurrentDrive) {
   ASSERT_EQ(chdir("/"), 0);
   dos::ResetDrives();
