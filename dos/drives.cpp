@@ -96,9 +96,10 @@ void Load() {
 
   // The current drive is the one whose directory holds the working
   // directory; the longest match wins.
-  const std::string cwdPath = Fs().GetCwd();
-  if (cwdPath.empty()) return;
-  const std::string cwdReal = RealPath(cwdPath);
+  // The working directory comes as a real path already: getcwd names no
+  // link, "." or "..".
+  const std::string cwdReal = Fs().GetCwd();
+  if (cwdReal.empty()) return;
   Components cwd = SplitLinux(cwdReal);
   std::size_t best = 0;
   bool found = false;
