@@ -1,5 +1,6 @@
 #include "dos/dirsearch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -106,8 +107,14 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
     if (!p.exists) return kFileNotFound;
     std::size_t slash = p.linuxPath.find_last_of('/');
     DirEntry e;
-    if (!EntryFor(p.linuxPath, p.linuxPath.substr(slash + 1), e) || !Admitted(e, attrMask))
+    if (detail == FindDetail::Names) {
+      // The resolution has just asked what the name is.
+      e.name = p.linuxPath.substr(slash + 1);
+      e.attr = p.isDirectory ? kAttrDirectory : kAttrArchive;
+    } else if (!EntryFor(p.linuxPath, p.linuxPath.substr(slash + 1), e)) {
       return kFileNotFound;
+    }
+    if (!Admitted(e, attrMask)) return kFileNotFound;
     found.push_back(e);
     return 0;
   }
@@ -172,12 +179,55 @@ std::string FullPathOf(const SearchFolder& folder, std::string_view name) {
   return path + Upper(name);
 }
 
+int OpenFoundFile(const SearchFolder& folder, std::string_view name, bool writing,
+                  std::string& linuxPath) {
+  if (folder.linuxDir.empty()) return -1;
+  std::string path = folder.linuxDir;
+  if (path.back() != '/') path += '/';
+  path += name;
+  LinuxFs& fs = Fs();
+  const int fd = fs.Open(path, (writing ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) return -1;
+  struct stat st {};
+  // DOS refuses to open a read-only file for writing, also where Linux (as
+  // root) would not.
+  if (fs.Fstat(fd, st) == 0 && S_ISREG(st.st_mode) && !(writing && (st.st_mode & 0222) == 0)) {
+    linuxPath = std::move(path);
+    return fd;
+  }
+  fs.Close(fd);
+  return -1;
+}
+
 void ListFolder(const std::string& linuxDir, FolderListing& listing) {
   if (listing.listed && listing.linuxDir == linuxDir) return;
   listing.entries.clear();
   listing.code = ForEachEntry(linuxDir, [&](const FolderEntry& e) { listing.entries.push_back(e); });
   listing.linuxDir = linuxDir;
   listing.listed = true;
+}
+
+FolderListing& FolderListings::For(const std::string& linuxDir) {
+  FolderListing* unused = nullptr;
+  for (FolderListing& l : held_) {
+    if (l.listed && l.linuxDir == linuxDir) return l;
+    if (!l.listed) unused = &l;
+  }
+  return unused != nullptr ? *unused : held_.emplace_back();
+}
+
+const FolderListing* FolderListings::Held(const std::string& linuxDir) const {
+  for (const FolderListing& l : held_)
+    if (l.listed && l.linuxDir == linuxDir) return &l;
+  return nullptr;
+}
+
+bool FolderListings::ShowsFile(const std::string& linuxDir, std::string_view name) const {
+  const FolderListing* held = Held(linuxDir);
+  if (held == nullptr || held->code != 0) return false;
+  for (const FolderEntry& e : held->entries)
+    if (e.name == name) return e.type == DT_REG;
+  return false;
 }
 
 int CheckSearch(int code, std::string_view place) {

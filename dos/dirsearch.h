@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,25 @@ struct FolderListing {
 // Lists linuxDir into listing, unless it holds that folder already.
 void ListFolder(const std::string& linuxDir, FolderListing& listing);
 
+// Listings of several folders, kept by a caller whose searches go from one
+// folder to another and back (each program of a check looked for in the
+// current folder, then along PATH), so that each is read once for all of
+// them. Held for that one run of searches only, as a FolderListing is.
+class FolderListings {
+ public:
+  // The listing that holds linuxDir, or a new one to list it into; it stays
+  // where it is while more are added.
+  FolderListing& For(const std::string& linuxDir);
+  // The listing of linuxDir when one is held, else nullptr.
+  const FolderListing* Held(const std::string& linuxDir) const;
+  // True when linuxDir is held read whole and shows name as a plain file
+  // (no link): what a stat would tell of it, with no stat.
+  bool ShowsFile(const std::string& linuxDir, std::string_view name) const;
+
+ private:
+  std::deque<FolderListing> held_;
+};
+
 // The same search, also telling the folder it listed; with a listing, a
 // wildcard search of the folder it holds takes the names from it (and a
 // search of another folder lists that one into it).
@@ -76,6 +96,15 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
 // gives that path ("C:\MAILIN\ZQ000001.RRR").
 std::string DosPathOf(const SearchFolder& folder, std::string_view name);
 std::string FullPathOf(const SearchFolder& folder, std::string_view name);
+
+// Opens a plain file a search has just found by the folder it listed and
+// the Linux name it returned, following no link, for reading (or writing);
+// -1 when anything else is there now (a link, which may lead off the drive,
+// a file gone or put in its place, a directory, a read-only file to be
+// written): the caller opens that by its DOS path, which answers for it.
+// linuxPath is set to the path opened, when one is.
+int OpenFoundFile(const SearchFolder& folder, std::string_view name, bool writing,
+                  std::string& linuxPath);
 
 // For a caller that takes a failed search for "nothing there": a folder that
 // could not be read says nothing of what it holds, so any code but 0 and

@@ -67,6 +67,13 @@ Components SplitLinux(const std::string& path) {
 
 std::string RealPath(const std::string& path) { return Fs().RealPath(path); }
 
+bool Within(const std::string& root, const std::string& path) {
+  if (root.empty() || path.empty()) return false;
+  if (root == "/" || path == root) return true;
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+         path[root.size()] == '/';
+}
+
 void Load() {
   if (state.loaded) return;
   state = DriveState{};
@@ -89,14 +96,19 @@ void Load() {
 
   // The current drive is the one whose directory holds the working
   // directory; the longest match wins.
-  const std::string cwdPath = Fs().GetCwd();
-  if (cwdPath.empty()) return;
-  Components cwd = SplitLinux(RealPath(cwdPath));
+  // The working directory comes as a real path already: getcwd names no
+  // link, "." or "..".
+  const std::string cwdReal = Fs().GetCwd();
+  if (cwdReal.empty()) return;
+  Components cwd = SplitLinux(cwdReal);
   std::size_t best = 0;
   bool found = false;
   for (int i = 0; i < 26; ++i) {
     if (!state.roots[i]) continue;
-    std::string real = RealPath(*state.roots[i]);
+    // A root on the way to the working directory (the usual map) is a real
+    // path already, as every folder of a real path is.
+    const std::string& mapped = *state.roots[i];
+    std::string real = Within(mapped, cwdReal) ? mapped : RealPath(mapped);
     if (real.empty()) continue;
     Components root = SplitLinux(real);
     if (root.size() > cwd.size() || !std::equal(root.begin(), root.end(), cwd.begin())) continue;
@@ -119,6 +131,27 @@ bool IsDir(const std::string& linuxPath) {
   return Fs().Stat(linuxPath, st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The directory a drive letter maps, while it is one; st is its status
+// where it was asked (known), which a resolution of the root itself takes
+// with no second look. A root the listings hold read whole in this run of
+// searches is a directory.
+std::optional<std::string> LiveRoot(char letter, struct stat& st, bool& known,
+                                    const FolderListings* listings) {
+  Load();
+  known = false;
+  letter = UpCase(letter);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  const auto& root = state.roots[letter - 'A'];
+  if (!root) return std::nullopt;
+  if (listings != nullptr) {
+    const FolderListing* held = listings->Held(*root);
+    if (held != nullptr && held->code == 0) return root;
+  }
+  if (Fs().Stat(*root, st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  known = true;
+  return root;
+}
+
 // The name of the entry in dir matching name: exact spelling first, else the
 // first case-insensitive match in name order. isLink tells whether it is a
 // symbolic link; st is the entry's own status (lstat) where known, which is
@@ -126,10 +159,11 @@ bool IsDir(const std::string& linuxPath) {
 // look (known false when it could not be had).
 // A directory that cannot be read sets error to its DOS code: no match
 // could be told from one not seen. With a listing, a folder it holds is
-// not read again (and another folder is listed into it).
+// not read again (and another folder is listed into it); with listings,
+// the one of that folder.
 std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name,
                                       bool& isLink, int& error, struct stat& st, bool& known,
-                                      FolderListing* listing) {
+                                      FolderListing* listing, FolderListings* listings) {
   known = false;
   if (Fs().Lstat(JoinLinux(dir, name), st) == 0) {
     isLink = S_ISLNK(st.st_mode);
@@ -140,16 +174,26 @@ std::optional<std::string> MatchEntry(const std::string& dir, const std::string&
   auto each = [&](const FolderEntry& e) {
     if (EqualNoCase(e.name, name)) matches.emplace_back(e.name);
   };
-  if (listing == nullptr) {
-    error = ForEachEntry(dir, each);
-  } else {
-    ListFolder(dir, *listing);
-    for (const FolderEntry& e : listing->entries) each(e);
-    error = listing->code;
+  if (listings != nullptr) listing = &listings->For(dir);
+  // A listing an earlier search made that names a file gone since is read
+  // again: the file may be there under another spelling now.
+  bool held = listing != nullptr && listing->listed && listing->linuxDir == dir;
+  for (;;) {
+    matches.clear();
+    if (listing == nullptr) {
+      error = ForEachEntry(dir, each);
+    } else {
+      ListFolder(dir, *listing);
+      for (const FolderEntry& e : listing->entries) each(e);
+      error = listing->code;
+    }
+    if (error != 0 || matches.empty()) return std::nullopt;
+    std::sort(matches.begin(), matches.end());
+    known = Fs().Lstat(JoinLinux(dir, matches.front()), st) == 0;
+    if (known || !held) break;
+    held = false;
+    listing->listed = false;
   }
-  if (error != 0 || matches.empty()) return std::nullopt;
-  std::sort(matches.begin(), matches.end());
-  known = Fs().Lstat(JoinLinux(dir, matches.front()), st) == 0;
   isLink = known && S_ISLNK(st.st_mode);
   return matches.front();
 }
@@ -178,13 +222,6 @@ std::string FollowLinks(const std::string& path, int depth = 0) {
   if (Fs().ReadLink(path, target) != 0 || target.empty() || target.size() >= PATH_MAX) return {};
   if (target[0] != '/') target = ParentOf(path) + "/" + target;
   return FollowLinks(target, depth + 1);
-}
-
-bool Within(const std::string& root, const std::string& path) {
-  if (root.empty() || path.empty()) return false;
-  if (root == "/" || path == root) return true;
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-         path[root.size()] == '/';
 }
 
 // True when what a path on the drive names, its links followed, lies in the
@@ -245,7 +282,8 @@ struct Resolution {
   Components parts;  // names on disk (the last may be the spelling given)
 };
 
-Resolution Resolve(std::string_view dosPath, FolderListing* listing = nullptr) {
+Resolution Resolve(std::string_view dosPath, FolderListing* listing = nullptr,
+                   FolderListings* listings = nullptr) {
   Load();
   Resolution r;
   std::string_view rest = dosPath;
@@ -255,7 +293,9 @@ Resolution Resolve(std::string_view dosPath, FolderListing* listing = nullptr) {
     rest.remove_prefix(2);
   }
   r.path.drive = drive;
-  auto root = DriveRoot(drive);
+  struct stat rootStatus {};
+  bool rootKnown = false;
+  auto root = LiveRoot(drive, rootStatus, rootKnown, listings);
   if (drive == 0 || !root) {
     r.path.error = kInvalidDrive;
     NoteDriveFault(dosPath, drive);
@@ -316,14 +356,14 @@ Resolution Resolve(std::string_view dosPath, FolderListing* listing = nullptr) {
   r.path.exists = true;
   bool sawLink = false;
   // The last entry's status where it is no link: the status of what the
-  // path names, with no second look.
-  struct stat entry {};
-  bool entryKnown = false;
+  // path names, with no second look (the root's for the root itself).
+  struct stat entry = rootStatus;
+  bool entryKnown = rootKnown;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     bool isLink = false;
     int unread = 0;
-    auto match = MatchEntry(linux, parts[i], isLink, unread, entry, entryKnown, listing);
+    auto match = MatchEntry(linux, parts[i], isLink, unread, entry, entryKnown, listing, listings);
     entryKnown = entryKnown && !isLink;
     sawLink = sawLink || isLink;
     if (unread != 0) {
@@ -357,7 +397,7 @@ Resolution Resolve(std::string_view dosPath, FolderListing* listing = nullptr) {
   }
   if (r.path.exists) {
     struct stat st = entry;
-    if (!entryKnown || parts.empty())
+    if (!entryKnown)
       r.path.exists = Fs().Stat(linux, st) == 0 || Fs().Lstat(linux, st) == 0;
     r.path.isDirectory = r.path.exists && S_ISDIR(st.st_mode);
     r.path.readOnly = r.path.exists && (st.st_mode & 0222) == 0;
@@ -375,12 +415,9 @@ int DirectoryError(int error) { return error == kFileNotFound ? kPathNotFound : 
 }  // namespace
 
 std::optional<std::string> DriveRoot(char letter) {
-  Load();
-  letter = UpCase(letter);
-  if (letter < 'A' || letter > 'Z') return std::nullopt;
-  const auto& root = state.roots[letter - 'A'];
-  if (!root || !IsDir(*root)) return std::nullopt;
-  return root;
+  struct stat st {};
+  bool known = false;
+  return LiveRoot(letter, st, known, nullptr);
 }
 
 char CurrentDrive() {
@@ -422,6 +459,10 @@ ResolvedPath ResolvePath(std::string_view dosPath) { return Resolve(dosPath).pat
 
 ResolvedPath ResolvePath(std::string_view dosPath, FolderListing& listing) {
   return Resolve(dosPath, &listing).path;
+}
+
+ResolvedPath ResolvePath(std::string_view dosPath, FolderListings& listings) {
+  return Resolve(dosPath, nullptr, &listings).path;
 }
 
 std::string FullPath(std::string_view dosPath) {

@@ -9,6 +9,7 @@
 namespace dos {
 
 struct FolderListing;  // dirsearch.h
+class FolderListings;  // dirsearch.h
 
 // The Linux directory of a drive letter, when the drive exists.
 std::optional<std::string> DriveRoot(char letter);
@@ -55,6 +56,9 @@ ResolvedPath ResolvePath(std::string_view dosPath);
 // is not read again to match a name in another case. A name made after the
 // listing is seen by the next listing, as by a resolution made just before.
 ResolvedPath ResolvePath(std::string_view dosPath, FolderListing& listing);
+// The same for searches that go from folder to folder and back: each folder
+// on the way is read at most once into listings.
+ResolvedPath ResolvePath(std::string_view dosPath, FolderListings& listings);
 
 // The file a Linux path names once the links at its end are followed (the
 // path itself when it is no link): a rewrite replaces that file and keeps

@@ -346,25 +346,11 @@ RecordFile::RecordFile(std::string_view dosPath, Mode mode, const char* place) :
 RecordFile::RecordFile(const SearchFolder& folder, std::string_view name, Mode mode,
                        const char* place)
     : place_(place) {
-  if (!folder.linuxDir.empty()) {
-    std::string path = folder.linuxDir;
-    if (path.back() != '/') path += '/';
-    path += name;
-    const bool writing = mode == Mode::ReadWrite;
-    LinuxFs& fs = Fs();
-    const int fd =
-        fs.Open(path, (writing ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
-    struct stat st {};
-    // DOS refuses to open a read-only file for writing, also where Linux
-    // (as root) would not.
-    if (fd >= 0 && fs.Fstat(fd, st) == 0 && S_ISREG(st.st_mode) &&
-        !(writing && (st.st_mode & 0222) == 0)) {
-      fd_ = fd;
-      offset_ = 0;
-      path_ = std::move(path);
-      return;
-    }
-    if (fd >= 0) fs.Close(fd);
+  const int fd = OpenFoundFile(folder, name, mode == Mode::ReadWrite, path_);
+  if (fd >= 0) {
+    fd_ = fd;
+    offset_ = 0;
+    return;
   }
   OpenByPath(DosPathOf(folder, name), mode);
 }

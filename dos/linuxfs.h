@@ -72,7 +72,8 @@ class LinuxFs {
   virtual int Access(const std::string& path, int mode) = 0;
   // The working directory, against which a relative path is taken.
   virtual int Chdir(const std::string& path) = 0;
-  // Empty (and errno set) when it cannot be told.
+  // A real path, as getcwd(3) gives it (no link, "." or ".." in it); empty
+  // (and errno set) when it cannot be told.
   virtual std::string GetCwd() = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "dos/dirsearch.h"
 #include "dos/linuxfs.h"
 
 namespace dos {
@@ -32,11 +33,25 @@ std::string OwnProgramDirectory() {
 }
 
 std::string FindOnShellPath(const std::string& name) {
+  const FolderListings none;
+  return FindOnShellPath(name, none);
+}
+
+std::string FindOnShellPath(const std::string& name, const FolderListings& listings) {
+  // The listings were read through the layer's file calls: only while those
+  // are the real ones do they tell of the real PATH.
+  const bool useListings = &Fs() == &RealFs();
   const char* value = std::getenv("PATH");
   if (value == nullptr) return {};
   const std::string_view list(value);
   // Two finds, not find_first_of: that asks memchr once a character.
   if (list.find(';') != std::string_view::npos || list.find('\\') != std::string_view::npos) return {};
+  // A plain file that a folder read whole shows needs no stat.
+  const auto regular = [&](const std::string& dir, const std::string& candidate) {
+    if (useListings && listings.ShowsFile(dir, name)) return true;
+    struct stat st {};
+    return RealFs().Stat(candidate, st) == 0 && S_ISREG(st.st_mode);
+  };
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(list.find(':', start), list.size());
@@ -44,10 +59,7 @@ std::string FindOnShellPath(const std::string& name) {
     // An empty entry is the working directory, as shells take it.
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/" + name;
-    struct stat st {};
-    if (RealFs().Stat(candidate, st) == 0 && S_ISREG(st.st_mode) &&
-        RealFs().Access(candidate, X_OK) == 0)
-      return candidate;
+    if (regular(dir, candidate) && RealFs().Access(candidate, X_OK) == 0) return candidate;
     if (end == list.size()) return {};
     start = end + 1;
   }

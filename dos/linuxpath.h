@@ -5,6 +5,8 @@
 
 namespace dos {
 
+class FolderListings;  // dirsearch.h
+
 enum class LinuxKind { Missing, Directory, File, Device, Other };
 
 LinuxKind KindOf(const std::string& linuxPath);
@@ -19,6 +21,10 @@ std::string OwnProgramDirectory();
 // of that name in the Linux list PATH (":" between directories); empty when
 // none, or when PATH is a DOS list, which no shell reads.
 std::string FindOnShellPath(const std::string& name);
+// The same after a search that listed PATH's folders into listings: a
+// folder held there answers from its entries (no name, no file; a plain
+// file needs no stat), any other is asked as above.
+std::string FindOnShellPath(const std::string& name, const FolderListings& listings);
 
 // True when both paths name one existing file (links followed).
 bool SameFile(const std::string& a, const std::string& b);

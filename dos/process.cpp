@@ -39,33 +39,44 @@ std::string WithoutExtension(std::string_view name) {
 }
 
 // A case-insensitive entry of a Linux directory that is not a directory;
-// the directory is listed at most once into listing for both names tried.
+// the directory is listed at most once into listings for every name tried.
 std::string LinuxEntry(const std::string& dir, std::string_view name, bool mustExecute,
-                       FolderListing& listing) {
+                       FolderListings& listings) {
   std::string exact = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + std::string(name);
   auto ok = [&](const std::string& p) {
     return mustExecute ? IsExecutable(p) : (IsRegular(p));
   };
-  if (ok(exact)) return exact;
-  ListFolder(dir, listing);
-  std::vector<std::string> matches;
-  for (const FolderEntry& e : listing.entries)
-    if (EqualNoCase(e.name, name)) matches.emplace_back(e.name);
-  const int unread = listing.code;
-  // A PATH entry that is no directory holds no program; one that cannot be
-  // read might.
-  if (unread == kPathNotFound) return {};
-  Check(unread, kFindPlace);
-  std::sort(matches.begin(), matches.end());
-  for (const auto& m : matches) {
-    std::string p = dir + (dir.back() == '/' ? "" : "/") + m;
-    if (ok(p)) return p;
+  // A plain file the folder's listing shows needs no stat; the access
+  // tells that it is still there.
+  const bool shown = mustExecute && listings.ShowsFile(dir, name);
+  if (shown ? access(exact.c_str(), X_OK) == 0 : ok(exact)) return exact;
+  // A listing an earlier search made whose names no longer answer is read
+  // again: a file renamed since must be found under its new spelling.
+  bool held = listings.Held(dir) != nullptr;
+  FolderListing& listing = listings.For(dir);
+  for (;;) {
+    ListFolder(dir, listing);
+    std::vector<std::string> matches;
+    for (const FolderEntry& e : listing.entries)
+      if (EqualNoCase(e.name, name)) matches.emplace_back(e.name);
+    const int unread = listing.code;
+    // A PATH entry that is no directory holds no program; one that cannot be
+    // read might.
+    if (unread == kPathNotFound) return {};
+    Check(unread, kFindPlace);
+    std::sort(matches.begin(), matches.end());
+    for (const auto& m : matches) {
+      std::string p = dir + (dir.back() == '/' ? "" : "/") + m;
+      if (ok(p)) return p;
+    }
+    if (!held || matches.empty()) return {};
+    held = false;
+    listing.listed = false;
   }
-  return {};
 }
 
-std::string DosEntry(const std::string& dosPath, bool mustExecute, FolderListing& listing) {
-  ResolvedPath p = ResolvePath(dosPath, listing);
+std::string DosEntry(const std::string& dosPath, bool mustExecute, FolderListings& listings) {
+  ResolvedPath p = ResolvePath(dosPath, listings);
   if (p.folderUnread) RuntimeError(p.error, kFindPlace);
   if (p.error || !p.exists || p.isDirectory) return {};
   if (mustExecute && !IsExecutable(p.linuxPath)) return {};
@@ -93,27 +104,36 @@ std::vector<PathDir> SplitPathList(std::string_view value) {
 // A name with no extension is its own bare name: what the first look did
 // not find as any file, the second would not find as an executable one.
 std::string FindProgramIn(const PathDir& dir, std::string_view fileName) {
+  FolderListings listings;
+  return FindProgramIn(dir, fileName, listings);
+}
+
+std::string FindProgramIn(const PathDir& dir, std::string_view fileName,
+                          FolderListings& listings) {
   const std::string bare = WithoutExtension(fileName);
   const bool twoNames = bare != fileName;
-  FolderListing listing;
   if (dir.isLinux) {
-    std::string found = LinuxEntry(dir.text, fileName, false, listing);
-    if (found.empty() && twoNames) found = LinuxEntry(dir.text, bare, true, listing);
+    std::string found = LinuxEntry(dir.text, fileName, false, listings);
+    if (found.empty() && twoNames) found = LinuxEntry(dir.text, bare, true, listings);
     return found;
   }
   std::string base = dir.text;
   if (!base.empty() && base.back() != '\\' && base.back() != ':' && base.back() != '/') base += '\\';
-  std::string found = DosEntry(base + std::string(fileName), false, listing);
-  if (found.empty() && twoNames) found = DosEntry(base + bare, true, listing);
+  std::string found = DosEntry(base + std::string(fileName), false, listings);
+  if (found.empty() && twoNames) found = DosEntry(base + bare, true, listings);
   return found;
 }
 
 std::string FindProgramAt(std::string_view dosPath) {
+  FolderListings listings;
+  return FindProgramAt(dosPath, listings);
+}
+
+std::string FindProgramAt(std::string_view dosPath, FolderListings& listings) {
   const std::string bare = WithoutExtension(dosPath);
   const bool twoNames = bare != dosPath;
-  FolderListing listing;
-  std::string found = DosEntry(std::string(dosPath), false, listing);
-  if (found.empty() && twoNames) found = DosEntry(bare, true, listing);
+  std::string found = DosEntry(std::string(dosPath), false, listings);
+  if (found.empty() && twoNames) found = DosEntry(bare, true, listings);
   if (found.empty() && !dosPath.empty() && dosPath[0] == '/') {
     std::string path(dosPath);
     if (IsRegular(path)) return path;

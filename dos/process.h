@@ -7,6 +7,8 @@
 
 namespace dos {
 
+class FolderListings;  // dirsearch.h
+
 // One directory of the PATH value: a DOS path, or a Linux directory used as
 // it stands (an entry beginning with "/").
 struct PathDir {
@@ -23,10 +25,17 @@ std::vector<PathDir> SplitPathList(std::string_view value);
 // read is a run-time error at FindProgram (a Linux PATH entry that is no
 // directory only holds nothing).
 std::string FindProgramIn(const PathDir& dir, std::string_view fileName);
+// The same for a run of searches (several programs looked for in turn):
+// each folder is listed at most once into listings for all of them, so a
+// name made in another case after its folder was listed is seen by the
+// next run only.
+std::string FindProgramIn(const PathDir& dir, std::string_view fileName,
+                          FolderListings& listings);
 
 // The Linux path of a DOS path or file name for running (same fallback to
 // the bare name); empty when not found.
 std::string FindProgramAt(std::string_view dosPath);
+std::string FindProgramAt(std::string_view dosPath, FolderListings& listings);
 
 // The command tail split at blanks and tabs; empty words dropped, quotes not
 // special.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "dos/dirsearch.h"
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/linuxfs.h"
@@ -16,18 +17,32 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-}  // namespace
-
-TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t bufferSize)
-    : place_(place), size_(std::max<std::size_t>(bufferSize, 1)) {
+int OpenByPath(std::string_view dosPath, const char* place) {
   const ResolvedPath p = ResolvePath(dosPath);
   if (p.error) RuntimeError(p.error, place);
   if (!p.exists) RuntimeError(kFileNotFound, place);
   if (p.isDirectory) RuntimeError(kAccessDenied, place);
-  fd_ = Fs().Open(p.linuxPath, O_RDONLY | O_CLOEXEC, 0);
-  if (fd_ < 0) RuntimeError(DosErrorFromErrno(errno), place);
+  const int fd = Fs().Open(p.linuxPath, O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) RuntimeError(DosErrorFromErrno(errno), place);
+  return fd;
+}
+
+}  // namespace
+
+TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t bufferSize)
+    : place_(place), size_(std::max<std::size_t>(bufferSize, 1)) {
+  fd_ = OpenByPath(dosPath, place);
   // Left as it comes: each fill clears the block after its text, and a
   // small file touches no more of the buffer than its pages.
+  buf_ = std::make_unique_for_overwrite<char[]>(size_ + kBlock);
+}
+
+TextReader::TextReader(const SearchFolder& folder, std::string_view name, const char* place,
+                       std::size_t bufferSize)
+    : place_(place), size_(std::max<std::size_t>(bufferSize, 1)) {
+  std::string opened;
+  fd_ = OpenFoundFile(folder, name, false, opened);
+  if (fd_ < 0) fd_ = OpenByPath(DosPathOf(folder, name), place);
   buf_ = std::make_unique_for_overwrite<char[]>(size_ + kBlock);
 }
 

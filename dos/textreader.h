@@ -15,6 +15,8 @@
 
 namespace dos {
 
+struct SearchFolder;  // dirsearch.h
+
 // The first CR or LF in [p, end), or end, with two memchr calls.
 inline const char* FindLineEndByMemchr(const char* p, const char* end) {
   const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
@@ -67,6 +69,12 @@ class TextReader {
 
   // bufferSize is for tests of lines that straddle a refill.
   TextReader(std::string_view dosPath, const char* place, std::size_t bufferSize = kBufferSize);
+  // A file a directory search has just found, opened as RecordFile's
+  // constructor of a found name opens it (files.h): by the folder listed,
+  // following no link, with no DOS path resolved again; anything else there
+  // now by its DOS path.
+  TextReader(const SearchFolder& folder, std::string_view name, const char* place,
+             std::size_t bufferSize = kBufferSize);
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;

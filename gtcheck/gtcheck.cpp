@@ -8,6 +8,7 @@
 
 #include "dos/clock.h"
 #include "dos/console.h"
+#include "dos/dirsearch.h"
 #include "dos/drives.h"
 #include "dos/env.h"
 #include "dos/error.h"
@@ -279,7 +280,8 @@ void LongNamedFolders(Report& r) {
 // The suite's own programs as a shell finds them: another package's program
 // of the same name earlier on PATH (e2fsprogs' /usr/sbin/logsave on root's)
 // would take the place of the suite's in every batch line that names it.
-void SuiteProgramsOnPath(Report& r, const std::string& own, const std::string& standIns) {
+void SuiteProgramsOnPath(Report& r, const std::string& own, const std::string& standIns,
+                         const dos::FolderListings& listings) {
   static const char* const kPrograms[] = {"linkstat", "bagtrim", "logsave", "dskwarn", "onekey",
                                           "opnote",   "tintbul", "uswap",   "tgate",   "zqpurge",
                                           "msglist",  "agview",  "agmap",   "gtcheck"};
@@ -289,7 +291,7 @@ void SuiteProgramsOnPath(Report& r, const std::string& own, const std::string& s
     const std::string ours = own + "/" + name;
     // PATH finding our own spelling settles it without a stat of each side:
     // the usual case, and the one a start-up pays for fourteen times.
-    const std::string found = dos::FindOnShellPath(name);
+    const std::string found = dos::FindOnShellPath(name, listings);
     if (found.empty() || found == ours) continue;
     if (dos::KindOf(ours) != dos::LinuxKind::File || dos::SameFile(found, ours)) continue;
     ++shadowed;
@@ -307,6 +309,9 @@ void Programs(Report& r) {
   // Asked of /proc once: the readlink costs a start-up more than a stat.
   const std::string own = dos::OwnProgramDirectory();
   const std::string standIns = StandInFolder(own);
+  // Every search below goes from the current folder along PATH: each folder
+  // is read once for all of them.
+  dos::FolderListings listings;
   std::string comspec = dos::GetEnv("COMSPEC");
   if (comspec.empty()) {
     r.Need("COMSPEC is not set", false, "COMSPEC is not set",
@@ -316,7 +321,7 @@ void Programs(Report& r) {
     // As the launcher runs it: a DOS path expanded, a Linux path as it stands.
     std::string full = comspec;
     if (comspec[0] != '/' && !dos::FullPath(comspec).empty()) full = dos::FullPath(comspec);
-    const std::string found = host::FindProgram(full);
+    const std::string found = host::FindProgram(full, listings);
     r.Need("COMSPEC  " + comspec + "  " + found, !found.empty(),
            "COMSPEC " + comspec + " names no program",
            standIns.empty() ? "export COMSPEC= the path of the stand-in doscmd"
@@ -325,8 +330,8 @@ void Programs(Report& r) {
   const std::string path = dos::GetEnv("PATH");
   r.Line("PATH  " + path);
   for (const char* tool : {"pkzip", "pkunzip", "pkarc", "doscmd"}) {
-    std::string found = host::FindProgram(std::string(tool) + ".exe");
-    if (found.empty()) found = host::FindProgram(std::string(tool) + ".com");
+    std::string found = host::FindProgram(std::string(tool) + ".exe", listings);
+    if (found.empty()) found = host::FindProgram(std::string(tool) + ".com", listings);
     const std::string label = std::string(tool) + std::string(9 - std::string(tool).size(), ' ');
     // doscmd is started through COMSPEC; on PATH it is only a convenience.
     if (std::string(tool) == "doscmd") {
@@ -338,7 +343,7 @@ void Programs(Report& r) {
                               : "export PATH=" + Quoted(standIns) + ":\"$PATH\"");
     }
   }
-  SuiteProgramsOnPath(r, own, standIns);
+  SuiteProgramsOnPath(r, own, standIns, listings);
 }
 
 void SerialPorts(Report& r) {

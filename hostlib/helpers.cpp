@@ -11,10 +11,17 @@
 namespace host {
 
 bool FileExists(std::string_view path) {
+  dos::SearchFolder folder;
+  std::string name;
+  return FileExists(path, folder, name);
+}
+
+bool FileExists(std::string_view path, dos::SearchFolder& folder, std::string& name) {
   std::vector<dos::DirEntry> found;
-  const int code = dos::FindFiles(path, dos::kAttrAnyFile, found);
+  const int code = dos::FindFiles(path, dos::kAttrAnyFile, found, dos::FindDetail::Names, folder);
   switch (code) {
     case 0:
+      name = found.front().name;
       return true;
     case dos::kFileNotFound:
     case dos::kPathNotFound:

@@ -6,10 +6,18 @@
 #include <string>
 #include <string_view>
 
+namespace dos {
+struct SearchFolder;  // dos/dirsearch.h
+}  // namespace dos
+
 namespace host {
 
 // True when a directory search for the path (every entry kind) finds anything.
 bool FileExists(std::string_view path);
+// The same, telling where the search looked and the first name it found,
+// to open that file with no second resolution of its path
+// (dos::TextReader's constructor of a found name).
+bool FileExists(std::string_view path, dos::SearchFolder& folder, std::string& name);
 // Decimal text left-padded with zeros to the width; longer text unchanged.
 std::string PadNumber(std::int32_t value, std::uint16_t width);
 // The host's day count, 0 = 1 January 1900 (one day behind the calendar from

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dos/console.h"
+#include "dos/dirsearch.h"
 #include "dos/env.h"
 #include "dos/error.h"
 #include "dos/drives.h"
@@ -42,9 +43,9 @@ bool StartsWith(const std::string& line, const char* prefix) {
   return line.rfind(prefix, 0) == 0;
 }
 
-void ReadSchedule() {
+void ReadSchedule(const dos::SearchFolder& folder, const std::string& name) {
   HostConfig& h = config;
-  dos::TextReader in(h.gtPath + "schedule.bbs", "LoadHostConfig");
+  dos::TextReader in(folder, name, "LoadHostConfig");
   while (!in.Eof() && !(h.boardNet >= 0 && h.boardNode >= 0)) {
     std::string line = in.ReadLine(kTextCapacity);
     std::string packed;
@@ -62,9 +63,9 @@ void ReadSchedule() {
   in.Close();
 }
 
-void ReadGtmdir(const std::string& file) {
+void ReadGtmdir(const dos::SearchFolder& folder, const std::string& name) {
   HostConfig& h = config;
-  dos::TextReader in(file, "LoadHostConfig");
+  dos::TextReader in(folder, name, "LoadHostConfig");
   while (!in.Eof() && h.netMailPath.empty()) {
     std::string line = in.ReadLine(kTextCapacity);
     if (line.empty() || line[0] == ' ') continue;
@@ -153,13 +154,16 @@ bool ReadGtCnf() {
     return false;
   }
   std::string file = h.gtPath + "gt.cnf";
-  if (!FileExists(file)) {
+  // The file the search found is the one read.
+  dos::SearchFolder folder;
+  std::string name;
+  if (!FileExists(file, folder, name)) {
     dos::WriteLn("error -- " + file + " not found ");
     dos::NoteStopCause(GtCnfMissingCause(file));
     return false;
   }
   bool lanPathSeen = false, lanNodeValid = false, bbSeen = false;
-  dos::TextReader in(file, "ReadGtCnf");
+  dos::TextReader in(folder, name, "ReadGtCnf");
   while (!in.Eof()) {
     std::string line = in.ReadLine(kTextCapacity);
     std::size_t length = line.size();
@@ -234,9 +238,10 @@ bool ReadGtCnf() {
 }
 
 void LoadSysopName() {
-  std::string file = config.gtPath + "sysop.bbs";
-  if (!FileExists(file)) return;
-  dos::TextReader in(file, "LoadSysopName");
+  dos::SearchFolder folder;
+  std::string found;
+  if (!FileExists(config.gtPath + "sysop.bbs", folder, found)) return;
+  dos::TextReader in(folder, found, "LoadSysopName");
   if (!in.Eof()) in.ReadLine(kTextCapacity);
   if (!in.Eof()) in.ReadLine(kTextCapacity);
   std::string third;
@@ -263,13 +268,15 @@ void LoadHostConfig() {
   }
   LoadSysopName();
 
-  if (!FileExists(h.gtPath + "schedule.bbs")) {
+  dos::SearchFolder folder;
+  std::string name;
+  if (!FileExists(h.gtPath + "schedule.bbs", folder, name)) {
     dos::WriteLn(" ******************** ERROR ***************** ");
     dos::WriteLn(" schedule.bbs not found, program halted ");
     dos::NoteStopCause(WithLinuxPath(h.gtPath + "schedule.bbs") + " not found: the host keeps it beside gt.cnf");
     dos::Halt(2);
   }
-  ReadSchedule();
+  ReadSchedule(folder, name);
   if (h.boardNet < 0 || h.boardNode < 0) {
     dos::WriteLn(" ***************** ERROR **************** ");
     dos::WriteLn(" net and node not found in schedule.bbs -- program halted");
@@ -278,9 +285,10 @@ void LoadHostConfig() {
   }
 
   std::string gtmdir = h.gtPath + "gtmdir.bbs";
-  if (!FileExists(gtmdir)) {
+  if (!FileExists(gtmdir, folder, name)) {
     gtmdir.clear();
-    if (h.altBbsFound && FileExists(h.altBbsPath + "gtmdir.bbs")) gtmdir = h.altBbsPath + "gtmdir.bbs";
+    if (h.altBbsFound && FileExists(h.altBbsPath + "gtmdir.bbs", folder, name))
+      gtmdir = h.altBbsPath + "gtmdir.bbs";
   }
   if (gtmdir.empty()) {
     dos::WriteLn(" ************************* ERROR ****************");
@@ -288,7 +296,7 @@ void LoadHostConfig() {
     dos::NoteStopCause(WithLinuxPath(h.gtPath + "gtmdir.bbs") + " not found, nor in the BB= folder of gt.cnf");
     dos::Halt(2);
   }
-  ReadGtmdir(gtmdir);
+  ReadGtmdir(folder, name);
   if (h.netMailPath.empty()) {
     dos::WriteLn(" ************************* ERROR ****************");
     dos::WriteLn(" error --- net mail area definition not found in gtmdir.bbs ");

@@ -72,11 +72,16 @@ void RecordStartDir() {
 const std::string& StartDir() { return StartDirText(); }
 
 std::string FindProgram(std::string_view fileName) {
+  dos::FolderListings listings;
+  return FindProgram(fileName, listings);
+}
+
+std::string FindProgram(std::string_view fileName, dos::FolderListings& listings) {
   if (fileName.empty()) return {};
-  std::string found = dos::FindProgramAt(fileName);
+  std::string found = dos::FindProgramAt(fileName, listings);
   if (!found.empty() || HasDirectoryPart(fileName)) return found;
   for (const dos::PathDir& dir : dos::SplitPathList(dos::GetEnv("PATH"))) {
-    found = dos::FindProgramIn(dir, fileName);
+    found = dos::FindProgramIn(dir, fileName, listings);
     if (!found.empty()) return found;
   }
   return {};
@@ -85,8 +90,9 @@ std::string FindProgram(std::string_view fileName) {
 void RunFromPath(std::string_view name, std::string_view arguments) {
   dos::WriteLn();
   std::string bare(name);
-  std::string exe = FindProgram(bare + ".exe");
-  std::string com = FindProgram(bare + ".com");
+  dos::FolderListings listings;
+  std::string exe = FindProgram(bare + ".exe", listings);
+  std::string com = FindProgram(bare + ".com", listings);
   const std::string& chosen = com.empty() ? exe : com;
   if (chosen.empty()) {
     dos::WriteLn(bare + " not found , program halted ");

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace dos {
+class FolderListings;  // dos/dirsearch.h
+}  // namespace dos
+
 namespace host {
 
 // The launcher's start-up: LoadHostConfig (which may halt), then records
@@ -22,6 +26,10 @@ const std::string& StartDir();
 // directory, or at its full path), then each PATH directory in order.
 // Returns the Linux path of the program, or empty when none was found.
 std::string FindProgram(std::string_view fileName);
+// The same for a run of searches (each tool a check names, a name's .com
+// and .exe): each folder is listed at most once into listings for all of
+// them.
+std::string FindProgram(std::string_view fileName, dos::FolderListings& listings);
 
 // Runs name.com, else name.exe, found along the search path. Neither found:
 // the not-found line and ErrorBoxAndHalt (exit code 1).

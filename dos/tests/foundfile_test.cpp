@@ -15,6 +15,7 @@
 #include "dos/error.h"
 #include "dos/linuxfs.h"
 #include "dos/testing/fakes.h"
+#include "dos/textreader.h"
 
 namespace {
 
@@ -136,6 +137,21 @@ Outcome ReadWhole(const std::function<File*()>& open) {
   return o;
 }
 
+// The same for a text file: its lines, one after another.
+Outcome ReadText(const std::function<dos::TextReader*()>& open) {
+  Outcome o;
+  try {
+    std::unique_ptr<dos::TextReader> in(open());
+    std::string_view line;
+    while (in->NextLine(line)) o.bytes.append(line);
+    in->Close();
+  } catch (const dos::RunError& e) {
+    o.code = e.code();
+    o.report = e.Report();
+  }
+  return o;
+}
+
 class FoundFileTest : public ::testing::Test {
  protected:
   FoundFileTest() : drives_("CD") {
@@ -242,6 +258,15 @@ TEST_F(FoundFileTest, WhatChangedAfterTheSearchIsAnsweredAsItsDosPathIs) {
         [&] { return new RecordFile(dos::DosPathOf(folder, found[0].name), c.mode, "Test"); });
     EXPECT_EQ(byFolder, c.expected);
     EXPECT_EQ(byFolder, byPath);
+    // A text reader of the found name answers as one of its DOS path.
+    const Outcome textByFolder =
+        ReadText([&] { return new dos::TextReader(folder, found[0].name, "Test"); });
+    const Outcome textByPath = ReadText(
+        [&] { return new dos::TextReader(dos::DosPathOf(folder, found[0].name), "Test"); });
+    EXPECT_EQ(textByFolder, textByPath);
+    if (c.mode == Mode::ReadOnly) {
+      EXPECT_EQ(textByFolder, c.expected);
+    }
     // Nothing off the drive was read or changed.
     EXPECT_EQ(drives_.Read('D', "secret.rrr"), "off the drive");
   }
@@ -258,6 +283,63 @@ TEST_F(FoundFileTest, ALinkOffTheDriveIsReadWhereTheSysopAllowsEveryLink) {
   const Outcome o = ReadWhole<dos::RecordFile>(
       [&] { return new dos::RecordFile(folder, found[0].name, Mode::ReadOnly, "Test"); });
   EXPECT_EQ(o, Read("off the drive"));
+  EXPECT_EQ(ReadText([&] { return new dos::TextReader(folder, found[0].name, "Test"); }),
+            Read("off the drive"));
+}
+
+TEST_F(FoundFileTest, ATextReaderOpensWhatTheSearchFoundByItsLinuxNameAlone) {
+  drives_.Write('C', "GT/Gt.Cnf", "SM=C:\\GT\\\r\nDD=C:\\GT\\\r\n");
+  std::vector<dos::DirEntry> found;
+  dos::SearchFolder folder;
+  ASSERT_EQ(dos::FindFiles("C:\\GT\\gt.cnf", 0, found, dos::FindDetail::Names, folder), 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "Gt.Cnf");
+  CountingFs fs;
+  EXPECT_EQ(ReadText([&] { return new dos::TextReader(folder, found[0].name, "Test"); }),
+            Read("SM=C:\\GT\\DD=C:\\GT\\"));
+  // One open that follows no link and its status: nothing resolved.
+  EXPECT_EQ(fs.opens, 1);
+  EXPECT_EQ(fs.noFollowOpens, 1);
+  EXPECT_EQ(fs.fstats, 1);
+  EXPECT_EQ(fs.stats, 0);
+}
+
+// A search of one name asked for names tells the name and the directory
+// bit of a full search, with no status call beyond its folder's resolution
+// and the name's.
+TEST_F(FoundFileTest, ASearchOfOneNameForItsNameAsksNoMoreThanItsResolution) {
+  drives_.MakeDir('C', "in/Sub");
+  ::chmod(drives_.Path('C', "in/zq000002.rrr").c_str(), 0444);
+  const auto statsOf = [](const std::function<void()>& run) {
+    CountingFs fs;
+    run();
+    return fs.stats;
+  };
+  for (const char* pattern : {"C:\\IN\\ZQ000001.RRR", "C:\\in\\sub", "C:\\IN\\zq000002.rrr",
+                              "C:\\IN\\NONE.RRR", "C:\\IN"}) {
+    SCOPED_TRACE(pattern);
+    for (const std::uint8_t mask : {std::uint8_t{0}, dos::kAttrAnyFile}) {
+      std::vector<dos::DirEntry> full, names;
+      dos::SearchFolder fullFolder, namesFolder;
+      const int fullCode = dos::FindFiles(pattern, mask, full, dos::FindDetail::Full, fullFolder);
+      int namesCode = 0;
+      const int searchStats = statsOf([&] {
+        namesCode = dos::FindFiles(pattern, mask, names, dos::FindDetail::Names, namesFolder);
+      });
+      EXPECT_EQ(namesCode, fullCode);
+      ASSERT_EQ(names.size(), full.size());
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i].name, full[i].name);
+        EXPECT_EQ(names[i].attr & dos::kAttrDirectory, full[i].attr & dos::kAttrDirectory);
+      }
+      EXPECT_EQ(namesFolder.linuxDir, fullFolder.linuxDir);
+      if (names.empty()) continue;
+      const int resolutionStats =
+          statsOf([&] { dos::ResolvePath(dos::DirectoryPart(pattern)); }) +
+          statsOf([&] { dos::ResolvePath(pattern); });
+      EXPECT_EQ(searchStats, resolutionStats);
+    }
+  }
 }
 
 TEST_F(FoundFileTest, FoundNamesHaveTheDosPathsTheirPathsResolveTo) {

@@ -105,6 +105,40 @@ TEST_F(PathsTest, AListingSharedBetweenNamesGivesEachItsOwnAnswer) {
   EXPECT_EQ(dos::ResolvePath("C:\\case\\prog", next).linuxPath, drives_.Path('C', "case/PROG"));
 }
 
+// Listings kept over resolutions that go from folder to folder and back
+// (the drive roots among them) give each its own answer, also once a
+// listed name is renamed or made a link in between.
+TEST_F(PathsTest, ListingsKeptOverManyFoldersGiveEachResolutionItsOwnAnswer) {
+  drives_.Write('C', "case/Prog", "#!");
+  drives_.Write('C', "case/prog.exe", "MZ");
+  drives_.Write('C', "Other/Tool.Exe", "MZ");
+  drives_.Write('D', "secret.txt", "off the drive");
+  const char* const paths[] = {"C:\\case\\PROG",    "C:\\OTHER\\tool.exe", "C:\\case\\prog.exe",
+                               "C:\\",              "C:",                  "",
+                               "C:\\other\\TOOL.EXE", "C:\\Gt\\Gt.Cnf",     "D:\\MAILOUT",
+                               "D:\\",              "E:\\x",               "C:\\case\\none",
+                               "C:\\nodir\\x",      "C:\\CASE\\A.TXT\\x",  "C:\\case\\a.txt"};
+  dos::FolderListings listings;
+  const auto compare = [&](const char* when) {
+    for (const char* path : paths)
+      ExpectSameResolution(dos::ResolvePath(path, listings), dos::ResolvePath(path),
+                           std::string(when) + ": " + path);
+  };
+  compare("first");
+  compare("again");
+  ASSERT_EQ(std::rename(drives_.Path('C', "case/Prog").c_str(), drives_.Path('C', "case/PROG").c_str()), 0);
+  compare("Prog renamed PROG");
+  EXPECT_EQ(dos::ResolvePath("C:\\case\\prog", listings).linuxPath, drives_.Path('C', "case/PROG"));
+  ASSERT_EQ(std::rename(drives_.Path('C', "Other/Tool.Exe").c_str(), drives_.Path('C', "Other/tOOL.eXE").c_str()), 0);
+  compare("Tool.Exe renamed tOOL.eXE");
+  ASSERT_EQ(::unlink(drives_.Path('C', "case/PROG").c_str()), 0);
+  ASSERT_EQ(::symlink(drives_.Path('D', "secret.txt").c_str(), drives_.Path('C', "case/PROG").c_str()), 0);
+  compare("PROG a link off the drive");
+  EXPECT_EQ(dos::ResolvePath("C:\\CASE\\PROG", listings).error, dos::kAccessDenied);
+  ASSERT_EQ(::unlink(drives_.Path('C', "case/PROG").c_str()), 0);
+  compare("PROG gone");
+}
+
 TEST_F(PathsTest, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(dos::CurrentDrive(), 'C');
   EXPECT_EQ(dos::CurrentDir(), "C:\\");
@@ -125,6 +159,37 @@ TEST_F(PathsTest, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(dos::ChangeDir("C:\\none"), dos::kPathNotFound);
   EXPECT_EQ(dos::ChangeDrive('Q'), dos::kInvalidDrive);
   EXPECT_EQ(dos::CurrentDir(), "C:\\GT");
+}
+
+// The current drive is the one whose folder holds the working directory,
+// the nearest winning, however its folder is written on the map.
+TEST_F(PathsTest, TheCurrentDriveIsTheNearestFolderAboveTheWorkingDirectory) {
+  const std::string gt = drives_.Path('C', "GT");
+  ASSERT_EQ(::symlink(gt.c_str(), drives_.Path('C', "lnk").c_str()), 0);
+  ASSERT_EQ(::symlink(drives_.Path('C', "GT/msgs").c_str(), drives_.Path('C', "here").c_str()), 0);
+  ASSERT_EQ(chdir(drives_.Path('C', "GT/msgs").c_str()), 0);
+  struct Case {
+    std::string e;  // DOS_DRIVE_E
+    const char* dir;
+  };
+  const Case cases[] = {
+      {gt, "E:\\MSGS"},
+      {gt + "/", "E:\\MSGS"},
+      {drives_.Path('C', "lnk"), "E:\\MSGS"},
+      {gt + "/../GT", "E:\\MSGS"},
+      {gt + "/msgs", "E:\\"},
+      {drives_.Path('C', "here"), "E:\\"},
+      {drives_.Path('C', "G"), "C:\\GT\\MSGS"},
+      {drives_.Path('C', "GT/msgs/none"), "C:\\GT\\MSGS"},
+      {"/", "C:\\GT\\MSGS"},
+  };
+  for (const Case& c : cases) {
+    setenv("DOS_DRIVE_E", c.e.c_str(), 1);
+    dos::ResetDrives();
+    EXPECT_EQ(dos::CurrentDir(), c.dir) << c.e;
+  }
+  unsetenv("DOS_DRIVE_E");
+  dos::ResetDrives();
 }
 
 TEST_F(PathsTest, WorkingDirectoryOnNoDriveHasNoCurrentDrive) {
@@ -468,6 +533,10 @@ TEST_F(LinksTest, ALinkIsFollowedOnlyWhileItStaysOnTheDrive) {
     ExpectSameResolution(dos::ResolvePath(c.path, listing), p, c.path);
     ExpectSameResolution(dos::ResolvePath(dos::Lower(c.path), listing), dos::ResolvePath(dos::Lower(c.path)),
                          dos::Lower(c.path));
+    dos::FolderListings listings;
+    ExpectSameResolution(dos::ResolvePath(dos::Lower(c.path), listings), dos::ResolvePath(dos::Lower(c.path)),
+                         dos::Lower(c.path));
+    ExpectSameResolution(dos::ResolvePath(c.path, listings), p, c.path);
   }
   // The sysop's choice: every link is followed.
   setenv("DOS_WIDE_LINKS", "1", 1);

@@ -4,8 +4,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "dos/dirsearch.h"
+#include "dos/linuxpath.h"
 #include "dos/process.h"
 #include "dos/testing/fakes.h"
 
@@ -91,6 +94,99 @@ TEST(ProgramSearch, OneListingForBothNamesGivesEachNamesOwnAnswer) {
   EXPECT_EQ(dos::FindProgramAt(bin + "/doscmd"), bin + "/doscmd");
   EXPECT_EQ(dos::FindProgramAt(bin + "/Pkarc"), bin + "/Pkarc");
   EXPECT_EQ(dos::FindProgramAt(bin + "/none"), "");
+}
+
+// A script on drive C: that may be run.
+void WriteExecutable(const ScratchDrives& drives, const std::string& rel) {
+  drives.Write('C', rel, "#!");
+  chmod(drives.Path('C', rel).c_str(), 0755);
+}
+
+// Listings kept over a run of searches, as a check of many programs keeps
+// them, give each search the answer of its own, also once a listed name is
+// renamed, made a link or removed between two searches.
+TEST(ProgramSearch, ListingsKeptOverSearchesGiveEachSearchItsOwnAnswer) {
+  ScratchDrives drives("CD");
+  drives.Write('C', "BIN/Pkarc", "#!");
+  WriteExecutable(drives, "BIN/pkarc");
+  drives.Write('C', "BIN/PkZip.Exe", "MZ");
+  WriteExecutable(drives, "BIN/doscmd");
+  drives.Write('C', "DOS/Tool.Exe", "MZ");
+  WriteExecutable(drives, "DOS/tool");
+  drives.Write('D', "secret.exe", "MZ");
+  const std::string bin = drives.Path('C', "BIN");
+  const std::vector<dos::PathDir> dirs = {
+      {bin, true}, {"C:\\BIN", false}, {"C:\\DOS\\", false}, {drives.Path('C', "DOS"), true}};
+  const char* const names[] = {"pkarc.exe", "PKARC.COM", "pkzip.exe", "PKZIP", "doscmd",
+                               "DOSCMD",    "tool.exe",  "TOOL",      "none.exe"};
+  dos::FolderListings listings;
+  const auto compare = [&](const std::string& when) {
+    for (const char* name : names) {
+      SCOPED_TRACE(when + ": " + name);
+      for (const dos::PathDir& dir : dirs)
+        EXPECT_EQ(dos::FindProgramIn(dir, name, listings), dos::FindProgramIn(dir, name)) << dir.text;
+      for (const std::string& at : {"C:\\bin\\" + std::string(name), std::string("C:\\DOS\\") + name,
+                                    bin + "/" + name})
+        EXPECT_EQ(dos::FindProgramAt(at, listings), dos::FindProgramAt(at)) << at;
+    }
+  };
+  compare("first");
+  EXPECT_EQ(dos::FindProgramIn({"C:\\BIN", false}, "pkzip.exe", listings), bin + "/PkZip.Exe");
+  compare("again");
+  const auto move = [&](const char* from, const char* to) {
+    ASSERT_EQ(std::rename(drives.Path('C', from).c_str(), drives.Path('C', to).c_str()), 0);
+  };
+  move("BIN/pkarc", "BIN/PKARC");
+  compare("pkarc renamed PKARC");
+  EXPECT_EQ(dos::FindProgramIn({bin, true}, "pkarc.exe", listings), bin + "/PKARC");
+  move("BIN/PkZip.Exe", "BIN/pKzIp.eXe");
+  move("DOS/Tool.Exe", "DOS/TOOL.EXE");
+  compare("PkZip.Exe and Tool.Exe renamed");
+  EXPECT_EQ(dos::FindProgramIn({"C:\\BIN", false}, "pkzip.exe", listings), bin + "/pKzIp.eXe");
+  ASSERT_EQ(::unlink(drives.Path('C', "DOS/TOOL.EXE").c_str()), 0);
+  ASSERT_EQ(::symlink(drives.Path('D', "secret.exe").c_str(), drives.Path('C', "DOS/TOOL.EXE").c_str()), 0);
+  compare("TOOL.EXE a link off the drive");
+  // Refused as a DOS path, so the bare name is run.
+  EXPECT_EQ(dos::FindProgramIn({"C:\\DOS", false}, "tool.exe", listings), drives.Path('C', "DOS/tool"));
+  ASSERT_EQ(::unlink(drives.Path('C', "BIN/doscmd").c_str()), 0);
+  ASSERT_EQ(::unlink(drives.Path('C', "DOS/tool").c_str()), 0);
+  compare("doscmd and tool gone");
+}
+
+// What a shell would run, asked after a search that listed PATH's folders:
+// the answer of a search of its own, also after a rename or a removal.
+TEST(ShellPath, ListingsOfEarlierSearchesGiveTheShellsOwnAnswer) {
+  ScratchDrives drives("C");
+  drives.Write('C', "one/tool", "not executable");
+  WriteExecutable(drives, "two/tool");
+  drives.MakeDir('C', "one/prog");
+  WriteExecutable(drives, "two/prog");
+  WriteExecutable(drives, "one/first");
+  WriteExecutable(drives, "two/first");
+  WriteExecutable(drives, "elsewhere/target");
+  ASSERT_EQ(::symlink(drives.Path('C', "elsewhere/target").c_str(), drives.Path('C', "one/linked").c_str()), 0);
+  const char* saved = std::getenv("PATH");
+  const std::string oldPath = saved != nullptr ? saved : "";
+  const std::string one = drives.Path('C', "one"), two = drives.Path('C', "two");
+  setenv("PATH", (one + ":" + two).c_str(), 1);
+  dos::FolderListings listings;
+  // The program search lists both folders, finding no such name.
+  EXPECT_EQ(dos::FindProgramIn({one, true}, "x.exe", listings), "");
+  EXPECT_EQ(dos::FindProgramIn({two, true}, "x.exe", listings), "");
+  const char* const names[] = {"tool", "prog", "first", "linked", "none", "Tool"};
+  const auto compare = [&](const std::string& when) {
+    for (const char* name : names)
+      EXPECT_EQ(dos::FindOnShellPath(name, listings), dos::FindOnShellPath(name)) << when << ": " << name;
+  };
+  compare("first");
+  EXPECT_EQ(dos::FindOnShellPath("first", listings), one + "/first");
+  EXPECT_EQ(dos::FindOnShellPath("tool", listings), two + "/tool");
+  ASSERT_EQ(std::rename((one + "/first").c_str(), (one + "/First").c_str()), 0);
+  ASSERT_EQ(::unlink((two + "/tool").c_str()), 0);
+  compare("first renamed, a tool removed");
+  EXPECT_EQ(dos::FindOnShellPath("first", listings), two + "/first");
+  EXPECT_EQ(dos::FindOnShellPath("tool", listings), "");
+  setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST(RunChild, RunsWithoutAShellAndWaits) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "dos/dirsearch.h"
 #include "dos/error.h"
 #include "dos/testing/fakes.h"
 #include "hostlib/helpers.h"
@@ -72,6 +74,42 @@ TEST(Helpers, FileExistsFindsDirectoriesAndPatterns) {
   EXPECT_FALSE(host::FileExists("C:\\MAILIN\\G*.*"));
   EXPECT_FALSE(host::FileExists("Q:\\MAILIN"));
   EXPECT_FALSE(host::FileExists("C:\\NONE\\X"));
+}
+
+// The search that answers also tells what it found, for the reader to open
+// it with no second resolution: the name as on disk, in the folder listed.
+TEST(Helpers, FileExistsTellsTheFolderAndTheNameItFound) {
+  ScratchDrives drives("CD");
+  drives.Write('C', "MAILIN/F1234.E01", "");
+  drives.MakeDir('C', "MAILIN/sub");
+  drives.Write('C', "GT/Gt.Cnf", "");
+  drives.Write('D', "secret.txt", "");
+  ASSERT_EQ(::symlink(drives.Path('D', "secret.txt").c_str(), drives.Path('C', "GT/out.lnk").c_str()), 0);
+  struct Case {
+    const char* path;
+    const char* name;  // nullptr: nothing found
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"C:\\MAILIN", "MAILIN", drives.Path('C')},
+      {"c:\\mailin\\SUB", "sub", drives.Path('C', "MAILIN")},
+      {"C:\\GT\\gt.cnf", "Gt.Cnf", drives.Path('C', "GT")},
+      {"C:\\MAILIN\\F*.E*", "F1234.E01", drives.Path('C', "MAILIN")},
+      {"C:\\MAILIN\\G*.*", nullptr, ""},
+      {"C:\\GT\\OUT.LNK", nullptr, ""},
+      {"C:\\NONE\\X", nullptr, ""},
+      {"Q:\\MAILIN", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    dos::SearchFolder folder;
+    std::string name;
+    EXPECT_EQ(host::FileExists(c.path), c.name != nullptr);
+    ASSERT_EQ(host::FileExists(c.path, folder, name), c.name != nullptr);
+    if (c.name == nullptr) continue;
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(folder.linuxDir, c.folder);
+  }
 }
 
 // A folder that cannot be read is no answer: taken for "no such file" it
