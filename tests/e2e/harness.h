@@ -58,6 +58,10 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string input;                       // standard input; closed after it
   std::string fakeTime;                    // "2009-12-16 10:00:00" (libfaketime); empty: real clock
+  // The fake clock stands at fakeTime for the whole run instead of running
+  // on from it, so that what a run stamps cannot depend on how long it took
+  // to get there; waits (the monotonic clock) still pass in real time.
+  bool stoppedClock = false;
   std::map<std::string, std::string> env;  // added to (and overriding) the tree's
   std::vector<std::string> unsetEnv;       // removed from the environment
   std::string cwd;                         // Linux working directory; empty: drive C: root
