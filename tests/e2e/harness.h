@@ -61,6 +61,8 @@ struct RunOptions {
   // The fake clock stands at fakeTime for the whole run instead of running
   // on from it, so that what a run stamps cannot depend on how long it took
   // to get there; waits (the monotonic clock) still pass in real time.
+  // libfaketime 0.9.10 then refuses a sleep until a monotonic moment
+  // (Python's time.sleep): the suite's programs sleep for a span.
   bool stoppedClock = false;
   std::map<std::string, std::string> env;  // added to (and overriding) the tree's
   std::vector<std::string> unsetEnv;       // removed from the environment
