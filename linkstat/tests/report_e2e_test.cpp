@@ -145,6 +145,9 @@ class LinkstatReportE2e : public ::testing::Test {
     e2e::RunOptions o;
     o.args = {letter};
     o.fakeTime = "2009-12-" + day + " 10:00:00";
+    // The report files are stamped to the two seconds: 10:00:00 however
+    // long a loaded machine takes to write them.
+    o.stoppedClock = true;
     o.env = env;
     return e2e::Run(tree, "linkstat", o);
   }
@@ -752,7 +755,7 @@ class LinkstatStoppedReportDay : public LinkstatReportE2e {
     e2e::RunOptions o;
     o.args = {letter};
     o.fakeTime = "2009-12-17 10:00:00";
-    env["FAKETIME"] = "2009-12-17 10:00:00";
+    o.stoppedClock = true;
     o.env = env;
     return e2e::Run(board, "linkstat", o);
   }

@@ -273,7 +273,10 @@ RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& opti
   for (const auto& [k, v] : options.env) env[k] = v;
   if (!options.fakeTime.empty()) {
     env["LD_PRELOAD"] = FakeTimeLibrary();
-    env["FAKETIME"] = "@" + options.fakeTime;
+    // libfaketime runs a clock that starts with "@" and stops one without.
+    env["FAKETIME"] = (options.stoppedClock ? "" : "@") + options.fakeTime;
+    // A stopped monotonic clock would keep every wait from ending.
+    if (options.stoppedClock) env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
     env["NO_FAKE_STAT"] = "1";
     env["FAKETIME_DONT_RESET"] = "1";
     // The preloaded library comes before the sanitizer's runtime.

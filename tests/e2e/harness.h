@@ -58,6 +58,12 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string input;                       // standard input; closed after it
   std::string fakeTime;                    // "2009-12-16 10:00:00" (libfaketime); empty: real clock
+  // The fake clock stands at fakeTime for the whole run instead of running
+  // on from it, so that what a run stamps cannot depend on how long it took
+  // to get there; waits (the monotonic clock) still pass in real time.
+  // libfaketime 0.9.10 then refuses a sleep until a monotonic moment
+  // (Python's time.sleep): the suite's programs sleep for a span.
+  bool stoppedClock = false;
   std::map<std::string, std::string> env;  // added to (and overriding) the tree's
   std::vector<std::string> unsetEnv;       // removed from the environment
   std::string cwd;                         // Linux working directory; empty: drive C: root

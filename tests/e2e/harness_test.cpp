@@ -53,6 +53,25 @@ TEST_F(HarnessTest, FakeTimeReachesTheChild) {
   EXPECT_EQ(e2e::Run(tree, "date", o).out, "1991-03-04 14:05\n");
 }
 
+// After a wait of a real second the stopped clock still reads the time it
+// was given, and the wait was measured as passing.
+TEST_F(HarnessTest, AStoppedClockStandsWhileAWaitPasses) {
+  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
+  e2e::BoardTree tree;
+  e2e::RunOptions o;
+  o.args = {"-c",
+            "import select, time\n"
+            "start = time.monotonic()\n"
+            "select.select([], [], [], 1.0)\n"
+            "print(time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime()), "
+            "time.monotonic() - start >= 0.9)\n"};
+  o.fakeTime = "2009-12-17 10:00:00";
+  o.stoppedClock = true;
+  const e2e::RunResult r = e2e::Run(tree, "python3", o);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "2009-12-17 10:00:00 True\n");
+}
+
 TEST_F(HarnessTest, LargeInputAndOutputDoNotDeadlock) {
   e2e::BoardTree tree;
   e2e::RunOptions o;

@@ -113,6 +113,7 @@ TEST_F(OpnoteE2e, DateTimeAndWeekdayFromTheShiftedClock) {
   // The board keeps its calendar 28 years back: Linux 2037 is the host's 2009.
   e2e::RunOptions o;
   o.fakeTime = "2037-12-13 21:59:59";
+  o.stoppedClock = true;  // a second later the note would be written at 22:00
   o.env["DOS_YEAR_SHIFT"] = "-28";
   const std::string ctl = Ctl();
   ASSERT_EQ(Opnote({"x"}, o).exitCode, 0);

@@ -71,6 +71,7 @@ TEST(TgateE2e, EdgeCases) {
     e2e::RunOptions o;
     o.args = c.args;
     o.fakeTime = c.time;
+    o.stoppedClock = true;  // the second read is the second given
     if (c.yearShift) o.env["DOS_YEAR_SHIFT"] = c.yearShift;
     if (c.date) o.env["DOS_DATE"] = c.date;
     auto r = e2e::Run(tree, "tgate", o);
