@@ -272,6 +272,9 @@ RunResult RunAt(BoardTree& tree, const std::string& path, const RunOptions& opti
   env["TZ"] = "UTC";
   for (const auto& [k, v] : options.env) env[k] = v;
   if (!options.fakeTime.empty()) {
+    // A clock given in env would be overwritten here without a word.
+    if (options.env.count("FAKETIME") != 0)
+      throw std::logic_error("RunOptions: the clock goes in fakeTime, not in env");
     env["LD_PRELOAD"] = FakeTimeLibrary();
     // libfaketime runs a clock that starts with "@" and stops one without.
     env["FAKETIME"] = (options.stoppedClock ? "" : "@") + options.fakeTime;
