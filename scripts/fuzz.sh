@@ -12,6 +12,9 @@
 # is the build tree. FUZZ_KEEP=1 keeps the working
 # folder (grown corpora, findings, logs) and prints where it is.
 #
+# FUZZ_FORK=N puts N worker processes on each target (libFuzzer's fork
+# mode): -runs=N then bounds a target's inputs over all its workers.
+#
 # FUZZ_FAST=1 runs for volume: the targets built with the fuzzer's coverage
 # alone (FUZZ_FAST_BUILD_DIR, default build-fuzz-fast), several times as
 # fast. After each run every input of its grown corpus and every finding is
@@ -82,6 +85,8 @@ trap cleanup EXIT
 SANITIZER_ENV=(ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32:malloc_context_size=8
                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 FUZZ_FLAGS=(-timeout=10 -rss_limit_mb=2560 -close_fd_mask=3)
+FORK=()
+if [[ "${FUZZ_FORK:-0}" -gt 1 ]]; then FORK=(-fork="$FUZZ_FORK"); fi
 
 run_target() {
   local t="$1" dir="$WORK/$1"
@@ -91,7 +96,7 @@ run_target() {
   if [[ -f "$ROOT/fuzz/$t.dict" ]]; then dict=(-dict="$ROOT/fuzz/$t.dict"); fi
   local rc=0
   (cd "$dir" && env TMPDIR="$SCRATCH/$t" "${SANITIZER_ENV[@]}" \
-     "$RUN_BUILD/fuzz/${t}_fuzz" "${LIMIT[@]}" "${dict[@]}" "${FUZZ_FLAGS[@]}" \
+     "$RUN_BUILD/fuzz/${t}_fuzz" "${LIMIT[@]}" "${dict[@]}" "${FUZZ_FLAGS[@]}" "${FORK[@]}" \
        -print_final_stats=1 -artifact_prefix="$dir/findings/" \
        "$dir/corpus" >"$dir/log" 2>&1) || rc=$?
   echo "$rc" >"$dir/rc"
@@ -142,6 +147,8 @@ for t in "${TARGETS[@]}"; do
   dir="$WORK/$t"
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)"
   last="$(grep -E '^#[0-9]+.*cov: ' "$dir/log" | tail -n 1 || true)"
+  # Fork mode prints no final stats: its last status line counts all workers.
+  if [[ -z "$execs" ]]; then execs="$(sed -n 's/^#\([0-9]*\).*/\1/p' <<<"$last")"; fi
   cov="$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$last")"
   ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")"
   crashes=$(( $(count_files "$dir/findings" 'crash-*') + $(count_files "$dir/findings" 'oom-*') ))
