@@ -92,6 +92,9 @@ void KeepOwnEnvironment() {
   }
   clearenv();
   for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
+  // The zone without TZ, named: glibc's mktime then no longer looks at the
+  // zone file's status on the disk each call (an eighth of zipround's time).
+  setenv("TZ", ":/etc/localtime", 1);
 }
 
 // Every input takes and gives back the same large blocks (a text reader's
