@@ -1,6 +1,7 @@
 #include "fuzz/support.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,11 +92,24 @@ void KeepOwnEnvironment() {
   }
   clearenv();
   for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
+  // The zone without TZ, named: glibc's mktime then no longer looks at the
+  // zone file's status on the disk each call (an eighth of zipround's time).
+  setenv("TZ", ":/etc/localtime", 1);
+}
+
+// Every input takes and gives back the same large blocks (a text reader's
+// buffer, a run's tables): handed back to the system each time, they cost a
+// fuzz target an eighth of its time in system calls and fresh pages. Under
+// the sanitizers their own allocator ignores this.
+void KeepFreedMemory() {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 }  // namespace
 
 Board::Board(bool inMemory) {
+  KeepFreedMemory();
   if (inMemory) {
     memory_ = std::make_unique<dos::testing::MemoryFs>();
     root_ = kMemoryRoot;

@@ -166,7 +166,7 @@ void MemoryFs::MakeDirs(const std::string& path) {
 }
 
 void MemoryFs::Clear() {
-  lastDir_ = nullptr;
+  dirs_.clear();
   root_->entries.clear();
 }
 
@@ -193,15 +193,20 @@ std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
   }
   const std::string_view full = path[0] == '/' ? std::string_view(path) : absolute;
   // The walk holds no reference of its own, so a lookup counts nothing. A
-  // plain path in the directory the last one ended in starts there: the
-  // layer looks at one folder's names many times in a row.
+  // plain path in a directory a walk ended in before starts there.
   const bool plain = Plain(full);
   const std::shared_ptr<Node>* at = &root_;
   std::string_view rest = full;
-  if (plain && lastDir_ != nullptr && full.size() > lastDirPath_.size() &&
-      full[lastDirPath_.size()] == '/' && SameBytes(full.substr(0, lastDirPath_.size()), lastDirPath_)) {
-    at = lastDir_;
-    rest = full.substr(lastDirPath_.size());
+  bool known = false;
+  if (plain) {
+    const std::size_t slash = full.rfind('/');
+    dirKey_.assign(full.substr(0, slash));
+    const auto hit = slash == 0 ? dirs_.end() : dirs_.find(dirKey_);
+    if (hit != dirs_.end()) {
+      at = &hit->second;
+      rest = full.substr(slash);
+      known = true;
+    }
   }
   std::vector<std::string_view>& names = walkNames_;
   NameViews(rest, names);
@@ -216,12 +221,9 @@ std::shared_ptr<MemoryFs::Node> MemoryFs::Walk(const std::string& path,
     }
     const auto found = (*at)->entries.find(names[i]);
     if (i + 1 == names.size()) {
-      if (plain) {
-        lastDir_ = at;
-        lastDirPath_.assign(full.substr(0, full.rfind('/')));
-      }
+      if (plain && !known && names.size() > 1) dirs_.emplace(dirKey_, *at);
       if (dir != nullptr) *dir = *at;
-      if (leaf != nullptr) *leaf = std::string(names[i]);
+      if (leaf != nullptr) leaf->assign(names[i]);
       if (walked != nullptr) *walked = true;
     }
     if (found == (*at)->entries.end()) {
@@ -426,7 +428,7 @@ int MemoryFs::Rename(const std::string& from, const std::string& to) {
 }
 
 int MemoryFs::Move(const std::string& from, const std::string& to, bool replace) {
-  lastDir_ = nullptr;  // a directory may move
+  dirs_.clear();  // a directory may move
   std::shared_ptr<Node> fromDir, toDir;
   std::string fromLeaf, toLeaf;
   // Both directories are walked before the names are looked at, as Linux
@@ -526,7 +528,7 @@ int MemoryFs::Mkdir(const std::string& path, mode_t mode) {
 }
 
 int MemoryFs::Rmdir(const std::string& path) {
-  lastDir_ = nullptr;
+  dirs_.clear();
   if (!path.empty() && DotLeaf(path) == ".") return Fail(EINVAL);
   if (!path.empty() && DotLeaf(path) == "..") return Fail(ENOTEMPTY);
   std::shared_ptr<Node> dir;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/linuxfs.h"
@@ -83,10 +84,11 @@ class MemoryFs final : public LinuxFs {
   int nextFd_ = 1 << 20;
   ino_t nextIno_ = 2;
   std::vector<std::string_view> walkNames_;  // Walk's, kept for its capacity
-  // The directory the last plain walk ended in (its place in its parent) and
-  // its path; nullptr once a directory may have gone or moved.
-  const std::shared_ptr<Node>* lastDir_ = nullptr;
-  std::string lastDirPath_;
+  // The directories plain walks ended in, by path: the layer looks at a few
+  // folders' names many times over, and a walk from one of them is a single
+  // lookup. Emptied wherever a directory may go or move.
+  std::unordered_map<std::string, std::shared_ptr<Node>> dirs_;
+  std::string dirKey_;  // the lookup's key, kept for its capacity
 };
 
 }  // namespace dos::testing

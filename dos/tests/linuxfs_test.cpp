@@ -278,6 +278,70 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MemoryFsAgrees, ::testing::Values(20270102u, 1u,
 
 namespace {
 
+// Walks in memory start from the folders earlier walks ended in: a folder
+// that was removed, renamed, renamed over or emptied with the rest is not
+// walked through again under its old path.
+TEST(MemoryFsWalks, SeeAFolderThatWentOrMoved) {
+  MemoryFs fs;
+  struct Step {
+    const char* op;  // mkdir, rmdir, create, unlink, rename, clear, stat, list
+    const char* path;
+    const char* other;  // rename's target
+    int result;         // 0, or the errno of a failure
+    const char* names;  // list's names, "," between them
+  };
+  const Step steps[] = {
+      {"mkdir", "/r", "", 0, ""},
+      {"mkdir", "/r/d", "", 0, ""},
+      {"create", "/r/d/f", "", 0, ""},
+      {"stat", "/r/d/f", "", 0, ""},
+      {"rename", "/r/d", "/r/e", 0, ""},
+      {"stat", "/r/d/f", "", ENOENT, ""},
+      {"stat", "/r/e/f", "", 0, ""},
+      {"mkdir", "/r/d", "", 0, ""},
+      {"stat", "/r/d/f", "", ENOENT, ""},
+      {"list", "/r/d", "", 0, ""},
+      {"create", "/r/d/g", "", 0, ""},
+      {"unlink", "/r/d/g", "", 0, ""},
+      {"rmdir", "/r/d", "", 0, ""},
+      {"stat", "/r/d/g", "", ENOENT, ""},
+      {"create", "/r/d", "", 0, ""},
+      {"stat", "/r/d/g", "", ENOTDIR, ""},
+      {"unlink", "/r/d", "", 0, ""},
+      {"mkdir", "/r/d", "", 0, ""},
+      {"list", "/r/e", "", 0, "f"},
+      {"rename", "/r/e", "/r/d", 0, ""},
+      {"list", "/r/d", "", 0, "f"},
+      {"stat", "/r/e/f", "", ENOENT, ""},
+      {"clear", "", "", 0, ""},
+      {"stat", "/r/d/f", "", ENOENT, ""},
+      {"list", "/r/d", "", ENOENT, ""},
+  };
+  for (const Step& step : steps) {
+    const std::string op = step.op, path = step.path;
+    SCOPED_TRACE(op + " " + path);
+    errno = 0;
+    int rc = 0;
+    std::vector<std::string> names;
+    struct stat st {};
+    if (op == "mkdir") rc = fs.Mkdir(path, 0755);
+    if (op == "rmdir") rc = fs.Rmdir(path);
+    if (op == "unlink") rc = fs.Unlink(path);
+    if (op == "rename") rc = fs.Rename(path, step.other);
+    if (op == "stat") rc = fs.Stat(path, st);
+    if (op == "list") rc = fs.ReadDir(path, names);
+    if (op == "clear") fs.Clear();
+    if (op == "create") {
+      const int fd = fs.Open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+      rc = fd < 0 ? -1 : fs.Close(fd);
+    }
+    EXPECT_EQ(rc == 0 ? 0 : errno, step.result);
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "" : ",") + name;
+    EXPECT_EQ(listed, step.names);
+  }
+}
+
 // A folder read in more than one buffer of records gives every name once,
 // with the type the folder tells; one that is gone is a failure.
 TEST(RealReadDir, EveryEntryOnceAcrossBuffers) {
