@@ -31,7 +31,7 @@ TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t 
   if (fd_ < 0) RuntimeError(DosErrorFromErrno(errno), place);
   // Left as it comes: each fill clears the block after its text, and a
   // small file touches no more of the buffer than its pages.
-  buf_ = std::make_unique_for_overwrite<char[]>(size_ + kBlock);
+  buf_.reset(new (kBufferAlign) char[size_ + kBlock]);
 }
 
 TextReader::~TextReader() { Close(); }

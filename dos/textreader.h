@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #if defined(__SSE2__)
@@ -73,7 +74,7 @@ class TextReader {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  // bufferSize is for tests of lines that straddle a refill.
+  // bufferSize: the size of a read; small ones test lines that straddle a refill.
   TextReader(std::string_view dosPath, const char* place, std::size_t bufferSize = kBufferSize);
   ~TextReader();
   TextReader(const TextReader&) = delete;
@@ -168,7 +169,14 @@ class TextReader {
   const char* place_;
   int fd_ = -1;
   std::size_t size_;
-  std::unique_ptr<char[]> buf_;  // size_ bytes of text, then a block of NULs
+  // On a page boundary: here the kernel copies a read into a buffer that
+  // begins a few bytes into a page four times slower, and a large one from
+  // the heap begins 16 bytes in.
+  static constexpr std::align_val_t kBufferAlign{4096};
+  struct AlignedDelete {
+    void operator()(char* p) const { ::operator delete[](p, kBufferAlign); }
+  };
+  std::unique_ptr<char[], AlignedDelete> buf_;  // size_ bytes of text, then a block of NULs
   std::size_t pos_ = 0, len_ = 0;
   // The line ends at and after pos_ in the block at block_; valid while
   // synced_, which every other move of pos_ clears.

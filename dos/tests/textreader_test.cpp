@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,6 +242,17 @@ TEST(FindLineEnd, FindsTheFirstCrOrLfWhereverItLies) {
       ASSERT_EQ(dos::FindLineEnd(begin + from, end), want) << round << " " << from;
       ASSERT_EQ(dos::FindLineEndByMemchr(begin + from, end), want) << round << " " << from;
     }
+  }
+}
+
+// Reads go to a buffer on a page boundary, whatever its size and the heap:
+// the first line's view shows where.
+TEST(TextReader, ReadsIntoABufferOnAPageBoundary) {
+  ScratchDrives drives("C");
+  drives.Write('C', "t.txt", "first\r\n");
+  for (std::size_t size : {7u, 64u * 1024, 128u * 1024, 200u * 1024}) {
+    dos::TextReader in("C:\\T.TXT", "Test", size);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(in.NextLine().data()) % 4096, 0u) << size;
   }
 }
 
