@@ -20,6 +20,9 @@ namespace linkstat {
 namespace {
 
 constexpr std::size_t kLogLineCapacity = 250;
+// A hub's log is read 128 KiB at a time: those reads copy it faster than
+// the reader's usual 64 KiB, and larger ones were no faster.
+constexpr std::size_t kLogBufferSize = 128 * 1024;
 constexpr int kNodeLimit = 999;
 
 // Counts the connects of one scan into the node table.
@@ -143,7 +146,7 @@ void ScanNetworkLog(LinkRun& run) {
     FatalStop(run, " gtnet.log not found -- may be you just re-started it ");
   }
   std::optional<dos::TextReader> log;
-  log.emplace(path, "ScanNetworkLog");
+  log.emplace(path, "ScanNetworkLog", kLogBufferSize);
   log->NextLine(kLogLineCapacity);
   const std::string storedIdentity =
       dos::Cut(log->NextLine(kLogLineCapacity), state::kLogIdentityCapacity);
@@ -158,7 +161,7 @@ void ScanNetworkLog(LinkRun& run) {
       s.logResumeLine.clear();
       SaveReportState(run);
       log->Close();
-      log.emplace(path, "ScanNetworkLog");
+      log.emplace(path, "ScanNetworkLog", kLogBufferSize);
       // Once read again from its start the log is known: without its
       // identity the next run would read it all once more and count its
       // old connects on another run day.
