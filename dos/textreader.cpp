@@ -1,6 +1,9 @@
 #include "dos/textreader.h"
 
 #include <fcntl.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -34,7 +37,7 @@ TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t 
   fd_ = OpenByPath(dosPath, place);
   // Left as it comes: each fill clears the block after its text, and a
   // small file touches no more of the buffer than its pages.
-  buf_ = std::make_unique_for_overwrite<char[]>(size_ + kBlock);
+  buf_.reset(new (kBufferAlign) char[size_ + kBlock]);
 }
 
 TextReader::TextReader(const SearchFolder& folder, std::string_view name, const char* place,
@@ -43,7 +46,8 @@ TextReader::TextReader(const SearchFolder& folder, std::string_view name, const 
   std::string opened;
   fd_ = OpenFoundFile(folder, name, false, opened);
   if (fd_ < 0) fd_ = OpenByPath(DosPathOf(folder, name), place);
-  buf_ = std::make_unique_for_overwrite<char[]>(size_ + kBlock);
+  // Left as it comes, as in the path constructor.
+  buf_.reset(new (kBufferAlign) char[size_ + kBlock]);
 }
 
 TextReader::~TextReader() { Close(); }
@@ -160,5 +164,68 @@ std::string_view TextReader::SlowLine(std::size_t capacity) {
     return carry_;
   }
 }
+
+namespace {
+
+// The offsets of a 64-byte step's bits, those before to, appended to out.
+[[gnu::always_inline]] inline std::size_t PutEnds(std::uint64_t bits, std::size_t p,
+                                                  std::size_t from, std::size_t to,
+                                                  std::uint16_t* out, std::size_t n) {
+  if (to - p < 64) bits &= (std::uint64_t{1} << (to - p)) - 1;
+  const std::size_t base = p - from;
+  for (; bits != 0; bits &= bits - 1)
+    out[n++] = static_cast<std::uint16_t>(base + static_cast<std::size_t>(__builtin_ctzll(bits)));
+  return n;
+}
+
+// The ends among the CRs and LFs of a step: an LF right after a CR is not
+// one. carry holds the CR of the step before.
+inline std::uint64_t EndsOf(std::uint64_t cr, std::uint64_t lf, std::uint64_t& carry) {
+  const std::uint64_t ends = cr | (lf & ~((cr << 1) | carry));
+  carry = cr >> 63;
+  return ends;
+}
+
+}  // namespace
+
+#if defined(__x86_64__) || defined(__i386__)
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+__attribute__((target("avx2"))) std::size_t FindLineEndsAvx2(const char* buf, std::size_t from,
+                                                            std::size_t to, std::uint16_t* out) {
+  const __m256i crs = _mm256_set1_epi8('\r'), lfs = _mm256_set1_epi8('\n');
+  std::size_t n = 0;
+  std::uint64_t carry = 0;
+  for (std::size_t p = from; p < to; p += 64) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + p + 32));
+    const std::uint64_t cr =
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, crs)))} |
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, crs)))} << 32;
+    const std::uint64_t lf =
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, lfs)))} |
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, lfs)))} << 32;
+    n = PutEnds(EndsOf(cr, lf, carry), p, from, to, out, n);
+  }
+  return n;
+}
+#else
+bool HasAvx2() { return false; }
+
+// Never called where there is no AVX2; the same, a byte a step.
+std::size_t FindLineEndsAvx2(const char* buf, std::size_t from, std::size_t to, std::uint16_t* out) {
+  std::size_t n = 0;
+  std::uint64_t carry = 0;
+  for (std::size_t p = from; p < to; p += 64) {
+    std::uint64_t cr = 0, lf = 0;
+    for (int i = 0; i < 64; ++i) {
+      cr |= std::uint64_t{buf[p + i] == '\r'} << i;
+      lf |= std::uint64_t{buf[p + i] == '\n'} << i;
+    }
+    n = PutEnds(EndsOf(cr, lf, carry), p, from, to, out, n);
+  }
+  return n;
+}
+#endif
 
 }  // namespace dos

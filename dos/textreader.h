@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #if defined(__SSE2__)
@@ -60,6 +61,14 @@ inline std::uint64_t LineEndBits(const char* p) {
   return bits;
 }
 
+// The line ends in [from, to) of text whose line starts at from, into out
+// as offsets from from, in order; their count. The LF of a CR LF is no end
+// of its own, save where its CR lies before from. Reads buf up to to + 63;
+// out holds to - from entries, at most 65536. Uses AVX2: only where
+// HasAvx2().
+std::size_t FindLineEndsAvx2(const char* buf, std::size_t from, std::size_t to, std::uint16_t* out);
+bool HasAvx2();
+
 // A line ends at CR LF, LF or a lone CR; Ctrl-Z ends the text; bytes pass
 // unchanged. The file is read in large blocks; a line is handed out as a
 // view into the block, copied only when it straddles two blocks.
@@ -67,7 +76,7 @@ class TextReader {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  // bufferSize is for tests of lines that straddle a refill.
+  // bufferSize: the size of a read; small ones test lines that straddle a refill.
   TextReader(std::string_view dosPath, const char* place, std::size_t bufferSize = kBufferSize);
   // A file a directory search has just found, opened as RecordFile's
   // constructor of a found name opens it (files.h): by the folder listed,
@@ -103,6 +112,8 @@ class TextReader {
   // it once a block, not once a line.
   void Keep(std::string_view& view) { kept_ = &view; }
   void Close();
+  // ForEachLine as on a processor without AVX2, for tests of that search.
+  void SearchWithoutAvx2() { avx2_ = false; }
 
  private:
   // Nearly every line ends inside the buffer, away from its last byte. The
@@ -151,6 +162,10 @@ class TextReader {
     ends_ = LineEndBits(buf_.get() + block_) & (~std::uint64_t{0} << (pos_ - block_));
     synced_ = true;
   }
+  template <class Visit>
+  void VisitBufferedLines(std::size_t capacity, Visit& visit);
+  template <class Visit>
+  void VisitLinesByBlock(std::size_t capacity, Visit& visit);
   bool SlowNextLine(std::string_view& line, std::size_t capacity);
   std::string_view SlowLine(std::size_t capacity);
   bool Fill();
@@ -162,7 +177,14 @@ class TextReader {
   const char* place_;
   int fd_ = -1;
   std::size_t size_;
-  std::unique_ptr<char[]> buf_;  // size_ bytes of text, then a block of NULs
+  // On a page boundary: here the kernel copies a read into a buffer that
+  // begins a few bytes into a page four times slower, and a large one from
+  // the heap begins 16 bytes in.
+  static constexpr std::align_val_t kBufferAlign{4096};
+  struct AlignedDelete {
+    void operator()(char* p) const { ::operator delete[](p, kBufferAlign); }
+  };
+  std::unique_ptr<char[], AlignedDelete> buf_;  // size_ bytes of text, then a block of NULs
   std::size_t pos_ = 0, len_ = 0;
   // The line ends at and after pos_ in the block at block_; valid while
   // synced_, which every other move of pos_ clears.
@@ -174,28 +196,64 @@ class TextReader {
   std::string carry_;       // a line that straddles a refill
   std::string_view* kept_ = nullptr;
   std::string keptCopy_;
+  bool avx2_ = HasAvx2();
 };
+
+// The lines that end inside the buffer, away from its last byte. Their ends
+// are found a window at a time, then handed out: a search that stopped for
+// each visit lost more at every 64-byte block than AVX2 gains.
+template <class Visit>
+void TextReader::VisitBufferedLines(std::size_t capacity, Visit& visit) {
+  static constexpr std::size_t kWindow = 4096;
+  const char* const buf = buf_.get();
+  // An end at the last byte may pair with an LF of the next fill.
+  const std::size_t last = len_ - 1;
+  std::size_t next = pos_;
+  std::uint16_t ends[kWindow];
+  for (std::size_t from = pos_; from < last; from += kWindow) {
+    const std::size_t to = std::min(from + kWindow, last);
+    const std::size_t count = FindLineEndsAvx2(buf, from, to, ends);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t end = from + ends[i];
+      // The LF of a CR that closed the window before.
+      if (end < next) continue;
+      visit(std::string_view(buf + next, std::min(end - next, capacity)));
+      next = end + (buf[end] == '\r' && buf[end + 1] == '\n' ? 2 : 1);
+    }
+  }
+  pos_ = next;
+  synced_ = false;
+}
+
+// The same by the block masks, for a processor without AVX2.
+template <class Visit>
+void TextReader::VisitLinesByBlock(std::size_t capacity, Visit& visit) {
+  if (!synced_) SyncEnds();
+  const char* const buf = buf_.get();
+  const std::size_t len = len_;
+  std::size_t pos = pos_, block = block_, found;
+  std::uint64_t ends = ends_;
+  while (NextEnd(buf, len, pos, block, ends, found)) {
+    const char* start = buf + pos;
+    const std::size_t text = found - pos;
+    pos = PassEnd(buf, found, block, ends);
+    visit(std::string_view(start, std::min(text, capacity)));
+  }
+  pos_ = pos;
+  block_ = block;
+  ends_ = ends;
+  synced_ = block < len;
+}
 
 template <class Visit>
 void TextReader::ForEachLine(std::size_t capacity, Visit&& visit) {
   std::string_view line;
   for (;;) {
     if (!pendingLf_ && pos_ != len_) {
-      if (!synced_) SyncEnds();
-      const char* const buf = buf_.get();
-      const std::size_t len = len_;
-      std::size_t pos = pos_, block = block_, found;
-      std::uint64_t ends = ends_;
-      while (NextEnd(buf, len, pos, block, ends, found)) {
-        const char* start = buf + pos;
-        const std::size_t text = found - pos;
-        pos = PassEnd(buf, found, block, ends);
-        visit(std::string_view(start, std::min(text, capacity)));
-      }
-      pos_ = pos;
-      block_ = block;
-      ends_ = ends;
-      synced_ = block < len;
+      if (avx2_)
+        VisitBufferedLines(capacity, visit);
+      else
+        VisitLinesByBlock(capacity, visit);
     }
     if (!SlowNextLine(line, capacity)) return;
     visit(line);

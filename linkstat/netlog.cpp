@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dos/clock.h"
 #include "dos/console.h"
@@ -19,6 +20,9 @@ namespace linkstat {
 namespace {
 
 constexpr std::size_t kLogLineCapacity = 250;
+// A hub's log is read 128 KiB at a time: those reads copy it faster than
+// the reader's usual 64 KiB, and larger ones were no faster.
+constexpr std::size_t kLogBufferSize = 128 * 1024;
 constexpr int kNodeLimit = 999;
 
 // Counts the connects of one scan into the node table.
@@ -34,19 +38,44 @@ class ConnectCounter {
     bit_ = static_cast<std::uint8_t>(1u << remainder);
   }
 
+  // Inline up to the board's key: most connects are of a board this scan
+  // counted before, and end there.
   void CountConnect(std::string_view netText, std::string_view nodeText, std::string_view line) {
-    ReportState& s = run_.state;
     last_ = line.substr(0, state::kLogResumeLineCapacity);
     counted_ = true;
     long net = 0, node = 0;
     const bool valid = TextToNumber(netText, net) && TextToNumber(nodeText, node) && net > 0 &&
                        net < 1000 && node >= 0 && node < 1000;
     if (!valid) {
-      dos::WriteLn(" error in gtnet.log " + std::string(netText) + "/" + std::string(nodeText));
+      ReportInvalid(netText, nodeText);
       return;
     }
     const std::int32_t key =
         host::NetNodeKey(static_cast<std::int16_t>(net), static_cast<std::int16_t>(node));
+    // A board counted once this scan has the run day's bit wherever the
+    // table holds it: its next connects change nothing.
+    std::uint64_t& seen = seen_[static_cast<std::size_t>(key) / 64];
+    const std::uint64_t seenBit = std::uint64_t{1} << (key % 64);
+    if ((seen & seenBit) != 0) return;
+    seen |= seenBit;
+    CountBoard(key);
+  }
+
+  // The state's resume line becomes the last connect line counted.
+  void TakeResumeLine() {
+    if (counted_) run_.state.logResumeLine.assign(last_);
+  }
+
+  std::int16_t connects() const { return connects_; }
+
+ private:
+  [[gnu::noinline]] static void ReportInvalid(std::string_view netText, std::string_view nodeText) {
+    dos::WriteLn(" error in gtnet.log " + std::string(netText) + "/" + std::string(nodeText));
+  }
+
+  // The first connect of the board this scan.
+  [[gnu::noinline]] void CountBoard(std::int32_t key) {
+    ReportState& s = run_.state;
     int i = index_.First(key);
     if (i != 0) {
       for (; i != 0; i = index_.Next(i)) {
@@ -69,20 +98,14 @@ class ConnectCounter {
     }
   }
 
-  // The state's resume line becomes the last connect line counted.
-  void TakeResumeLine() {
-    if (counted_) run_.state.logResumeLine.assign(last_);
-  }
-
-  std::int16_t connects() const { return connects_; }
-
- private:
   LinkRun& run_;
   KeyIndex index_;
   std::uint8_t bit_ = 1;
   std::int16_t connects_ = 0;
   std::string_view last_;
   bool counted_ = false;
+  // A bit a valid board key, net * 1000 + node.
+  std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(1000 * 1000 / 64 + 1);
 };
 
 enum class LineKind { Other, Host, Accepted };
@@ -123,7 +146,7 @@ void ScanNetworkLog(LinkRun& run) {
     FatalStop(run, " gtnet.log not found -- may be you just re-started it ");
   }
   std::optional<dos::TextReader> log;
-  log.emplace(path, "ScanNetworkLog");
+  log.emplace(path, "ScanNetworkLog", kLogBufferSize);
   log->NextLine(kLogLineCapacity);
   const std::string storedIdentity =
       dos::Cut(log->NextLine(kLogLineCapacity), state::kLogIdentityCapacity);
@@ -138,7 +161,7 @@ void ScanNetworkLog(LinkRun& run) {
       s.logResumeLine.clear();
       SaveReportState(run);
       log->Close();
-      log.emplace(path, "ScanNetworkLog");
+      log.emplace(path, "ScanNetworkLog", kLogBufferSize);
       // Once read again from its start the log is known: without its
       // identity the next run would read it all once more and count its
       // old connects on another run day.

@@ -154,11 +154,18 @@ RESTORE="cp $WORK_DIR/state.sunday $STATE"
 export FAKETIME="@2009-12-14 02:30:00"
 LINKSTAT="env LD_PRELOAD=$FAKETIME_LIB $BIN/linkstat R"
 
+# The floor of any scan of the log: its bytes copied by 64 KiB reads, the
+# reader's, in a folder that holds the log alone.
+LOG_ALONE="$WORK_DIR/log-alone"
+mkdir -p "$LOG_ALONE"
 measure_linkstat() {
-  local lines="$1" t w
+  local lines="$1" t w r
   t="$(median "$QUICK" -N --prepare "$RESTORE" -- "$LINKSTAT")"
   w="$(median "$QUICK" -N -- wc -l "$LOG")"
   row "linkstat R, $lines log lines, vs wc -l" "$(ms "$t")" "$(ms "$w")" "$(ratio "$t" "$w")" "$2"
+  ln -f "$LOG" "$LOG_ALONE/gtnet.log"
+  r="$(cd "$LOG_ALONE" && median "$QUICK" -N -- "$READER")"
+  row "  the log's reads alone, vs wc -l" "$(ms "$r")" "$(ms "$w")" "$(ratio "$r" "$w")" ""
   $RESTORE
   row "  peak memory" "$(peak_kib $LINKSTAT) KiB" "" "" "at most 4096 KiB"
   LAST_LINKSTAT="$t"

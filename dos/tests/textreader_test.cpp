@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ using dos::testing::MemoryFs;
 using Lines = std::vector<std::string>;
 
 // The lines of C:\T.TXT by NextLine; ForEachLine must give the same, also
-// after a few lines or half of them by NextLine.
+// after a few lines or half of them by NextLine, by either search.
 Lines ReadBack(std::size_t capacity, std::size_t bufferSize) {
   Lines lines;
   {
@@ -30,13 +31,16 @@ Lines ReadBack(std::size_t capacity, std::size_t bufferSize) {
     EXPECT_EQ(in.NextLine(capacity), "");  // at the end every line is empty
   }
   const std::size_t n = lines.size();
-  for (std::size_t first : {std::size_t{0}, std::min<std::size_t>(1, n), std::min<std::size_t>(2, n), n / 2, n}) {
-    dos::TextReader in("C:\\T.TXT", "Test", bufferSize);
-    Lines each;
-    for (std::size_t i = 0; i < first; ++i) each.emplace_back(in.NextLine(capacity));
-    in.ForEachLine(capacity, [&](std::string_view line) { each.emplace_back(line); });
-    EXPECT_EQ(each, lines) << first << " lines by NextLine first";
-    EXPECT_TRUE(in.Eof());
+  for (bool avx2 : {true, false}) {
+    for (std::size_t first : {std::size_t{0}, std::min<std::size_t>(1, n), std::min<std::size_t>(2, n), n / 2, n}) {
+      dos::TextReader in("C:\\T.TXT", "Test", bufferSize);
+      if (!avx2) in.SearchWithoutAvx2();
+      Lines each;
+      for (std::size_t i = 0; i < first; ++i) each.emplace_back(in.NextLine(capacity));
+      in.ForEachLine(capacity, [&](std::string_view line) { each.emplace_back(line); });
+      EXPECT_EQ(each, lines) << first << " lines by NextLine first" << (avx2 ? "" : ", without AVX2");
+      EXPECT_TRUE(in.Eof());
+    }
   }
   return lines;
 }
@@ -108,6 +112,50 @@ TEST(TextReader, LineEndsAroundSearchBlocks) {
   }
 }
 
+// The whole-file search takes the buffer a few kilobytes at a time: each
+// kind of line end on each side of those windows, a CR LF split by one.
+TEST(TextReader, LineEndsAroundSearchWindows) {
+  for (const char* end : {"\r\n", "\n", "\r", "\n\r", "\r\r\n"}) {
+    for (std::size_t at : {4093u, 4094u, 4095u, 4096u, 8189u, 8190u, 8191u, 8192u}) {
+      std::string bytes;
+      // Lines of every length up to the window edge, then the end on it.
+      for (std::size_t i = 0; bytes.size() + 72 < at; ++i) bytes += std::string(i % 70, 'a') + "\r\n";
+      bytes += std::string(at - bytes.size(), 'x') + end + "tail\r\n" + std::string(at, 'y');
+      for (std::size_t size : {5000u, 64u * 1024}) {
+        SCOPED_TRACE(std::to_string(at) + " bytes before the end, buffer " + std::to_string(size));
+        ASSERT_EQ(ReadAll(bytes, 255, size), LinesByByte(bytes, 255));
+      }
+    }
+  }
+}
+
+// The AVX2 search against the line rules a byte at a time, from every
+// start to every end in texts of CRs and LFs alone and side by side.
+TEST(FindLineEndsAvx2, FindsTheEndsTheRulesGive) {
+  if (!dos::HasAvx2()) GTEST_SKIP() << "no AVX2 here";
+  std::mt19937 random(20);
+  for (int round = 0; round < 100; ++round) {
+    std::string text(static_cast<std::size_t>(random() % 200), 'x');
+    for (char& c : text) {
+      const unsigned r = random() % 12;
+      c = r == 0 ? '\r' : r == 1 ? '\n' : static_cast<char>(0x80 + r);
+    }
+    // The search reads up to 63 bytes past its end.
+    const std::string padded = text + std::string(64, '\r');
+    for (std::size_t from = 0; from <= text.size(); from += 1 + from / 16) {
+      for (std::size_t to = from; to <= text.size(); ++to) {
+        std::vector<std::uint16_t> want;
+        for (std::size_t i = from; i < to; ++i)
+          if (text[i] == '\r' || (text[i] == '\n' && (i == from || text[i - 1] != '\r')))
+            want.push_back(static_cast<std::uint16_t>(i - from));
+        std::vector<std::uint16_t> got(to - from + 1);
+        got.resize(dos::FindLineEndsAvx2(padded.data(), from, to, got.data()));
+        ASSERT_EQ(got, want) << round << " " << from << " " << to;
+      }
+    }
+  }
+}
+
 // A kept view shows its line through every later call, whether the line
 // lay in the buffer or straddled a refill, and whatever the reader read
 // since.
@@ -131,6 +179,23 @@ TEST(TextReader, AKeptViewOutlivesRefills) {
       }
     }
     EXPECT_EQ(kept, expected);
+    // The same through a whole-file loop, by either search.
+    for (bool avx2 : {true, false}) {
+      dos::TextReader each("C:\\T.TXT", "Test", size);
+      if (!avx2) each.SearchWithoutAvx2();
+      kept = {};
+      expected.clear();
+      each.Keep(kept);
+      int i = 0;
+      each.ForEachLine(255, [&](std::string_view text) {
+        EXPECT_EQ(kept, expected) << "line " << i << (avx2 ? "" : ", without AVX2");
+        if (i++ % 3 == 0) {
+          kept = text;
+          expected = std::string(text);
+        }
+      });
+      EXPECT_EQ(kept, expected);
+    }
   }
 }
 
@@ -177,6 +242,17 @@ TEST(FindLineEnd, FindsTheFirstCrOrLfWhereverItLies) {
       ASSERT_EQ(dos::FindLineEnd(begin + from, end), want) << round << " " << from;
       ASSERT_EQ(dos::FindLineEndByMemchr(begin + from, end), want) << round << " " << from;
     }
+  }
+}
+
+// Reads go to a buffer on a page boundary, whatever its size and the heap:
+// the first line's view shows where.
+TEST(TextReader, ReadsIntoABufferOnAPageBoundary) {
+  ScratchDrives drives("C");
+  drives.Write('C', "t.txt", "first\r\n");
+  for (std::size_t size : {7u, 64u * 1024, 128u * 1024, 200u * 1024}) {
+    dos::TextReader in("C:\\T.TXT", "Test", size);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(in.NextLine().data()) % 4096, 0u) << size;
   }
 }
 
