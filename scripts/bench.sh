@@ -83,7 +83,9 @@ int main(void) {
     names[n++] = strdup(e->d_name);
   }
   closedir(d);
-  static char buf[1 << 16];
+  /* On a page boundary: read() into a buffer a few bytes into its page is
+     several times slower here, and the yardstick must not be. */
+  static char buf[1 << 16] __attribute__((aligned(4096)));
   for (size_t i = 0; i < n; ++i) {
     int fd = open(names[i], O_RDONLY);
     if (fd < 0) return 1;
