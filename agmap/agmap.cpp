@@ -40,7 +40,7 @@ bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != na
 // The bytes of an open file, or none with the
 // reason when it is too large to be a report data file.
 std::optional<dos::Bytes> ReadSmallFile(dos::RecordFile& file, std::string& error) {
-  const std::uint64_t size = file.Size();
+  const std::uint64_t size = file.SizeAtOpen();
   if (size > rf::kLargestReportFile) {
     error = "far too large for a report data file";
     return std::nullopt;

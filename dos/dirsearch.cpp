@@ -180,7 +180,7 @@ std::string FullPathOf(const SearchFolder& folder, std::string_view name) {
 }
 
 int OpenFoundFile(const SearchFolder& folder, std::string_view name, bool writing,
-                  std::string& linuxPath) {
+                  std::string& linuxPath, std::uint64_t* size) {
   if (folder.linuxDir.empty()) return -1;
   std::string path = folder.linuxDir;
   if (path.back() != '/') path += '/';
@@ -193,6 +193,7 @@ int OpenFoundFile(const SearchFolder& folder, std::string_view name, bool writin
   // root) would not.
   if (fs.Fstat(fd, st) == 0 && S_ISREG(st.st_mode) && !(writing && (st.st_mode & 0222) == 0)) {
     linuxPath = std::move(path);
+    if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
     return fd;
   }
   fs.Close(fd);

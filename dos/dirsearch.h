@@ -102,9 +102,10 @@ std::string FullPathOf(const SearchFolder& folder, std::string_view name);
 // -1 when anything else is there now (a link, which may lead off the drive,
 // a file gone or put in its place, a directory, a read-only file to be
 // written): the caller opens that by its DOS path, which answers for it.
-// linuxPath is set to the path opened, when one is.
+// linuxPath is set to the path opened, when one is, and size (when given)
+// to the file's size as the open saw it.
 int OpenFoundFile(const SearchFolder& folder, std::string_view name, bool writing,
-                  std::string& linuxPath);
+                  std::string& linuxPath, std::uint64_t* size = nullptr);
 
 // For a caller that takes a failed search for "nothing there": a folder that
 // could not be read says nothing of what it holds, so any code but 0 and

@@ -346,9 +346,11 @@ RecordFile::RecordFile(std::string_view dosPath, Mode mode, const char* place) :
 RecordFile::RecordFile(const SearchFolder& folder, std::string_view name, Mode mode,
                        const char* place)
     : place_(place) {
-  const int fd = OpenFoundFile(folder, name, mode == Mode::ReadWrite, path_);
+  std::uint64_t size = 0;
+  const int fd = OpenFoundFile(folder, name, mode == Mode::ReadWrite, path_, &size);
   if (fd >= 0) {
     fd_ = fd;
+    sizeAtOpen_ = size;
     offset_ = 0;
     return;
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -120,6 +121,10 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   std::uint64_t Size();
+  // The size as the open saw it where the open asked (a file a search
+  // found), else Size(): for a reader that takes a small file whole at once
+  // and need not ask again.
+  std::uint64_t SizeAtOpen() { return sizeAtOpen_ ? *sizeAtOpen_ : Size(); }
   // Reads exactly size bytes at offset; run-time error 100 past the end.
   void ReadAt(std::uint64_t offset, void* data, std::size_t size);
   // Reads up to size bytes at offset; returns how many were read.
@@ -145,6 +150,7 @@ class RecordFile {
   std::string cache_;
   std::uint64_t cacheAt_ = 0;
   std::int64_t offset_ = -1;  // the descriptor's offset, -1 when not known
+  std::optional<std::uint64_t> sizeAtOpen_;
 };
 
 // Whole small files. ReadFileBytes is for files of bounded size only.

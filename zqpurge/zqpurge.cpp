@@ -38,7 +38,7 @@ const char* ReasonText(rf::HubVerdict::Reason reason) {
 // console lines; true when the file is bad. The bytes the check reads are
 // taken in one read: a hub holds many thousands of small report files.
 bool IsBadReportFile(dos::RecordFile& file, const std::string& name) {
-  const std::uint64_t size = file.Size();
+  const std::uint64_t size = file.SizeAtOpen();
   dos::Bytes head(static_cast<std::size_t>(std::min<std::uint64_t>(size, rf::kHubMostRead)));
   if (!head.empty()) file.ReadAt(0, head.data(), head.size());
   const rf::HubVerdict verdict = rf::CheckHubReport(head, size);

@@ -127,7 +127,7 @@ Outcome ReadWhole(const std::function<File*()>& open) {
   Outcome o;
   try {
     std::unique_ptr<File> file(open());
-    o.bytes.resize(static_cast<std::size_t>(file->Size()));
+    o.bytes.resize(static_cast<std::size_t>(file->SizeAtOpen()));
     file->ReadAt(0, o.bytes.data(), o.bytes.size());
     file->Close();
   } catch (const dos::RunError& e) {
@@ -183,18 +183,21 @@ TEST_F(FoundFileTest, OpensWhatTheSearchListedByItsLinuxNameAlone) {
   for (Mode mode : {Mode::ReadOnly, Mode::ReadWrite}) {
     CountingFs fs;
     dos::RecordFile file(folder, found[1].name, mode, "Test");
-    EXPECT_EQ(file.Size(), 10u);
+    EXPECT_EQ(file.SizeAtOpen(), 10u);
     std::string bytes(10, '\0');
     file.ReadAt(0, bytes.data(), bytes.size());
     EXPECT_EQ(bytes, "report two");
-    // One open that follows no link, its status at the open and for the
-    // size, one read: nothing resolved.
+    // One open that follows no link, its status at the open (which gave
+    // the size), one read: nothing resolved.
     EXPECT_EQ(fs.opens, 1);
     EXPECT_EQ(fs.noFollowOpens, 1);
-    EXPECT_EQ(fs.fstats, 2);
+    EXPECT_EQ(fs.fstats, 1);
     EXPECT_EQ(fs.reads, 1);
     EXPECT_EQ(fs.seeks, 0);
     EXPECT_EQ(fs.stats, 0);
+    // The size now is asked of the file again.
+    EXPECT_EQ(file.Size(), 10u);
+    EXPECT_EQ(fs.fstats, 2);
     // Elsewhere in the file, and past its end, as RecordFile reads.
     char part[3] = {};
     file.ReadAt(7, part, 3);
