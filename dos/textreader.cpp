@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -189,7 +190,23 @@ inline std::uint64_t EndsOf(std::uint64_t cr, std::uint64_t lf, std::uint64_t& c
 }  // namespace
 
 #if defined(__x86_64__) || defined(__i386__)
-bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+// Asked of the processor once, when a scan first needs it: the compiler's
+// own check sets itself up at the start of every program, and its cpuid
+// calls, each a trap where a hypervisor runs the machine, cost every start
+// some 20 microseconds.
+bool HasAvx2() {
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
+      return false;
+    // The system must save the vector registers the search uses.
+    unsigned lo = 0, hi = 0;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 6u) != 6u) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+  }();
+  return has;
+}
 
 __attribute__((target("avx2"))) std::size_t FindLineEndsAvx2(const char* buf, std::size_t from,
                                                             std::size_t to, std::uint16_t* out) {
