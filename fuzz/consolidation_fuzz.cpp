@@ -139,6 +139,8 @@ bool PlainNumbers(std::string_view text, std::size_t before) {
   return true;
 }
 
+// A listed board's message goes to the sysop of its line, any other plain
+// one's to "Sysop".
 void CheckAddressee(const std::string& board, const std::string& to) {
   for (const NodeLine& n : kNodes)
     if (to == n.sysop) {
