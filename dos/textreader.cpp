@@ -190,10 +190,10 @@ inline std::uint64_t EndsOf(std::uint64_t cr, std::uint64_t lf, std::uint64_t& c
 }  // namespace
 
 #if defined(__x86_64__) || defined(__i386__)
-// Asked of the processor once, when a scan first needs it: the compiler's
-// own check sets itself up at the start of every program, and its cpuid
-// calls, each a trap where a hypervisor runs the machine, cost every start
-// some 20 microseconds.
+// Asked of the processor once, when a reader is first made: the compiler's
+// own check sets itself up at the start of every program with more cpuid
+// calls, each a trap where a hypervisor runs the machine, which cost every
+// start some 20 microseconds.
 bool HasAvx2() {
   static const bool has = [] {
     unsigned a = 0, b = 0, c = 0, d = 0;

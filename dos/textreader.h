@@ -196,7 +196,7 @@ class TextReader {
   std::string carry_;       // a line that straddles a refill
   std::string_view* kept_ = nullptr;
   std::string keptCopy_;
-  bool avx2_ = true;  // AVX2 may be used where the processor has it
+  bool avx2_ = HasAvx2();
 };
 
 // The lines that end inside the buffer, away from its last byte. Their ends
@@ -250,7 +250,7 @@ void TextReader::ForEachLine(std::size_t capacity, Visit&& visit) {
   std::string_view line;
   for (;;) {
     if (!pendingLf_ && pos_ != len_) {
-      if (avx2_ && HasAvx2())
+      if (avx2_)
         VisitBufferedLines(capacity, visit);
       else
         VisitLinesByBlock(capacity, visit);
