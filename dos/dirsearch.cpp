@@ -111,6 +111,7 @@ int FindFiles(std::string_view pattern, std::uint8_t attrMask, std::vector<DirEn
       // The resolution has just asked what the name is.
       e.name = p.linuxPath.substr(slash + 1);
       e.attr = p.isDirectory ? kAttrDirectory : kAttrArchive;
+      if (p.readOnly) e.attr |= kAttrReadOnly;
     } else if (!EntryFor(p.linuxPath, p.linuxPath.substr(slash + 1), e)) {
       return kFileNotFound;
     }

@@ -333,7 +333,7 @@ TEST_F(FoundFileTest, ASearchOfOneNameForItsNameAsksNoMoreThanItsResolution) {
       ASSERT_EQ(names.size(), full.size());
       for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(names[i].name, full[i].name);
-        EXPECT_EQ(names[i].attr & dos::kAttrDirectory, full[i].attr & dos::kAttrDirectory);
+        EXPECT_EQ(names[i].attr, full[i].attr);
       }
       EXPECT_EQ(namesFolder.linuxDir, fullFolder.linuxDir);
       if (names.empty()) continue;
