@@ -36,9 +36,7 @@ int OpenByPath(std::string_view dosPath, const char* place) {
 TextReader::TextReader(std::string_view dosPath, const char* place, std::size_t bufferSize)
     : place_(place), size_(std::max<std::size_t>(bufferSize, 1)) {
   fd_ = OpenByPath(dosPath, place);
-  // Left as it comes: each fill clears the block after its text, and a
-  // small file touches no more of the buffer than its pages.
-  buf_.reset(new (kBufferAlign) char[size_ + kBlock]);
+  NewBuffer();
 }
 
 TextReader::TextReader(const SearchFolder& folder, std::string_view name, const char* place,
@@ -47,7 +45,12 @@ TextReader::TextReader(const SearchFolder& folder, std::string_view name, const 
   std::string opened;
   fd_ = OpenFoundFile(folder, name, false, opened);
   if (fd_ < 0) fd_ = OpenByPath(DosPathOf(folder, name), place);
-  // Left as it comes, as in the path constructor.
+  NewBuffer();
+}
+
+void TextReader::NewBuffer() {
+  // Left as it comes: each fill clears the block after its text, and a
+  // small file touches no more of the buffer than its pages.
   buf_.reset(new (kBufferAlign) char[size_ + kBlock]);
 }
 

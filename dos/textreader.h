@@ -166,6 +166,7 @@ class TextReader {
   void VisitBufferedLines(std::size_t capacity, Visit& visit);
   template <class Visit>
   void VisitLinesByBlock(std::size_t capacity, Visit& visit);
+  void NewBuffer();
   bool SlowNextLine(std::string_view& line, std::size_t capacity);
   std::string_view SlowLine(std::size_t capacity);
   bool Fill();
